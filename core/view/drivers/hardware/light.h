@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct EyeNode;
+struct LightNode;
 
 // colour: in the base colour 0-255 per channel, out the lit colour
 // 0-65535 (base colour times light level).
@@ -20,3 +22,20 @@ void drvHalfVector(float out[3], const EyeNode* eye, const float light[3]);
 // position (local and spot lights); without one, equal normals, colours and
 // surfaces light alike wherever the vertex is.
 [[nodiscard]] bool drvLightsUsePosition();
+
+// The current scene's lights as one draw sees them, the eye unchanged and
+// no light edited while it lasts: an infinite light's direction and half
+// vector are worked out once. drvLightVertexFrom lights a vertex as
+// drvLightVertex does, to the same value.
+struct DrvLight {
+    const LightNode* light;
+    bool positioned;  // local or spot: worked out at each vertex
+    float direction[3], half[3];
+};
+struct DrvLightTable {
+    const EyeNode* eye = nullptr;
+    std::vector<DrvLight> lights;
+};
+void drvLightTableBuild(DrvLightTable* t, const EyeNode* eye);
+void drvLightVertexFrom(const DrvLightTable* t, uint16_t colour[3], const float normal[3],
+                        const float position[3], const float surface[3]);

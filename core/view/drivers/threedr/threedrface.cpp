@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/base/matrix.h"
@@ -68,6 +69,9 @@ struct VertexCache {
     const MaterialNode* surfaceOf = nullptr;
     float surface[3] = {};
     float facet = 1.0f;
+    // The scene's lights for this draw, made at the first lit corner.
+    DrvLightTable lights;
+    bool lightsMade = false;
 };
 VertexCache gCache;
 
@@ -87,7 +91,20 @@ void light(const FaceJob& j, const VertexCache* k, uint16_t colour[3], const flo
         std::memcpy(j.memoNormal, n, sizeof j.memoNormal);
         std::memcpy(j.memoIn, colour, sizeof j.memoIn);
     }
-    drvLightVertex(colour, j.t->base.view->eye, n, world, j.surface);
+    const EyeNode* eye = j.t->base.view->eye;
+    if (k && !k->lightsMade) {
+        auto* w = const_cast<VertexCache*>(k);
+        try {
+            drvLightTableBuild(&w->lights, eye);
+            w->lightsMade = true;
+        } catch (const std::bad_alloc&) {
+            w->lights.lights.clear();
+        }
+    }
+    if (k && k->lightsMade && k->lights.eye == eye)
+        drvLightVertexFrom(&k->lights, colour, n, world, j.surface);
+    else
+        drvLightVertex(colour, eye, n, world, j.surface);
     if (memo) {
         std::memcpy(j.memoOut, colour, sizeof j.memoOut);
         j.memo = true;
@@ -415,6 +432,7 @@ const float* threeDRVertexCacheBegin(const Polyhedron* p, const Mx34* normalMatr
         out[2] = static_cast<float>(r[8] * x + r[9] * y + r[10] * z);
     }
     gCache.positionFree = !drvLightsUsePosition();
+    gCache.lightsMade = false;
     gCache.surfaceOf = nullptr;
     gCache.p = p;
     gCache.normalMatrix = normalMatrix;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -66,6 +67,12 @@ class Lighting : public ::testing::Test {
         const float normal[3] = {0, 0, 1}, position[3] = {0, 0, 0};
         uint16_t colour[3] = {c.in, c.in, c.in};
         drvLightVertex(colour, &eye, normal, position, c.surface);
+        // A draw's light table lights to the same value.
+        DrvLightTable table;
+        drvLightTableBuild(&table, &eye);
+        uint16_t fromTable[3] = {c.in, c.in, c.in};
+        drvLightVertexFrom(&table, fromTable, normal, position, c.surface);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(fromTable[k], colour[k]) << c.name;
         return colour[0];
     }
 };
@@ -111,4 +118,42 @@ TEST_F(Lighting, TheTableOfCases) {
     }
 }
 
+// Lights of every kind at once, over many normals, positions and surfaces:
+// the light table and the walk of the scene's lights agree to the bit.
+TEST_F(Lighting, ATableLightsAsTheSceneDoes) {
+    light({1, {0, 0, 0}, {0.48f, 0.6f, 0.64f}, 0.8f, 0, 0});
+    light({1, {0, 0, 0}, {-0.6f, 0, 0.8f}, -0.3f, 0, 0});
+    light({2, {3, -2, -10}, {0, 0, 1}, 1, 1, 0});
+    light({4, {0, 1, -8}, {0, -0.1f, 0.995f}, 1.2f, 0, kPi / 3});
+    EyeNode eye{};
+    eye.head.axes[9] = 0.1f, eye.head.axes[10] = -0.2f, eye.head.axes[11] = 0.97f;
+    DrvLightTable table;
+    drvLightTableBuild(&table, &eye);
+    ASSERT_EQ(table.lights.size(), 4u);
+    uint32_t seed = 51;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;  // -1..1
+    };
+    int32_t lit = 0;
+    for (int round = 0; round < 20000; ++round) {
+        float normal[3] = {next(), next(), next()};
+        const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] +
+                                    normal[2] * normal[2]);
+        for (float& v : normal) v /= len;
+        const float position[3] = {4 * next(), 4 * next(), 4 * next()};
+        const float surface[3] = {0.5f + 0.5f * next(), 0.5f + 0.5f * next(),
+                                  0.5f + 0.5f * next()};
+        const uint16_t in[3] = {uint16_t(128 + 127 * next()), uint16_t(128 + 127 * next()),
+                                uint16_t(128 + 127 * next())};
+        uint16_t a[3], b[3];
+        std::copy(in, in + 3, a);
+        std::copy(in, in + 3, b);
+        drvLightVertex(a, &eye, normal, position, surface);
+        drvLightVertexFrom(&table, b, normal, position, surface);
+        ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "round " << round;
+        lit += a[0] > 0;
+    }
+    EXPECT_GT(lit, 1000);
+}
 }  // namespace
