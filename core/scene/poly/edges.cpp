@@ -273,10 +273,13 @@ bool pairedStrips(Polyhedron* p, int32_t faceStep, int32_t corners) {
         // unless that vertex is the last corner (its edge to the first was
         // the loop's first edge); the strip runs back from there.
         const int32_t n = cy.n;
-        int32_t k = cy.at + 1 < n ? cy.at + 1 : cy.at - 1;
-        const int32_t step = cy.at + 1 < n ? n - 1 : 1;
-        for (int32_t q = 0; q <= n; ++q, k = (k + step) % n)
-            out[w++] = static_cast<int32_t>(cy.c[k].vertex);
+        if (cy.at + 1 < n) {
+            for (int32_t q = 0, k = cy.at + 1; q <= n; ++q, k = k == 0 ? n - 1 : k - 1)
+                out[w++] = static_cast<int32_t>(cy.c[k].vertex);
+        } else {
+            for (int32_t q = 0, k = cy.at - 1; q <= n; ++q, k = k + 1 == n ? 0 : k + 1)
+                out[w++] = static_cast<int32_t>(cy.c[k].vertex);
+        }
         out[w++] = -2;
     }
     while (j < generalLength) out[w++] = general[j++];
