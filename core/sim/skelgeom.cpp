@@ -260,19 +260,41 @@ void turn(float* v, const Mx34* m) {
 
 // The same for the several directions of one joint: the matrix's columns
 // taken once, the three rows summed side by side in the scalar order, and
-// the Newton step too, so the values are those of turn().
+// the Newton step too, so the values are those of turn(). The points of
+// the joint are moved by the same matrix as mxApplyPoint3f moves them: its
+// first two rows side by side in double (q0..q3), the third alone (q8).
 #ifdef __SSE2__
 struct Turner {
     __m128 c0, c1, c2;
+    __m128d q0, q1, q2, q3;
+    double q8[4];
 };
 
 Turner turnerOf(const Mx34* m) {
     const float* a = m->m;
-    return {_mm_setr_ps(a[0], a[4], a[8], 0), _mm_setr_ps(a[1], a[5], a[9], 0),
-            _mm_setr_ps(a[2], a[6], a[10], 0)};
+    return {_mm_setr_ps(a[0], a[4], a[8], 0),
+            _mm_setr_ps(a[1], a[5], a[9], 0),
+            _mm_setr_ps(a[2], a[6], a[10], 0),
+            _mm_setr_pd(a[0], a[4]),
+            _mm_setr_pd(a[1], a[5]),
+            _mm_setr_pd(a[2], a[6]),
+            _mm_setr_pd(a[3], a[7]),
+            {a[8], a[9], a[10], a[11]}};
 }
 
-void turn(float* v, const Turner& t) {
+// mxApplyPoint3f's sums, each in its order.
+[[gnu::always_inline]] inline void movePoint(float* p, const Turner& t) {
+    const double x = p[0], y = p[1], z = p[2];
+    const __m128d o = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(t.q0, _mm_set1_pd(x)), _mm_mul_pd(t.q1, _mm_set1_pd(y))),
+                   _mm_mul_pd(t.q2, _mm_set1_pd(z))),
+        t.q3);
+    const double o2 = t.q8[0] * x + t.q8[1] * y + t.q8[2] * z + t.q8[3];
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(o));
+    p[2] = static_cast<float>(o2);
+}
+
+[[gnu::always_inline]] inline void turn(float* v, const Turner& t) {
     const __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t.c0, _mm_set1_ps(v[0])), _mm_mul_ps(t.c1, _mm_set1_ps(v[1]))),
                                 _mm_mul_ps(t.c2, _mm_set1_ps(v[2])));
     const __m128 sq = _mm_mul_ps(o, o);
@@ -299,12 +321,16 @@ Turner turnerOf(const Mx34* m) {
 void turn(float* v, const Turner& t) {
     turn(v, t.m);
 }
+
+void movePoint(float* p, const Turner& t) {
+    mxApplyPoint3f(p, p, t.m);
+}
 #endif
 
 // Axes (either may be null) finished from their Y and Z turned by the
 // matrix as nodeApplyXformDefault finishes an object's, in float: X = Y x Z
 // made unit, Y = Z x X, the origin moved; the transform composed in float.
-void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx34* m) {
+void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx34* m, const Turner& t) {
     if (axes) {
         float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
         unit(x);
@@ -313,7 +339,7 @@ void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx
         axes[7] = z[2] * x[0] - z[0] * x[2];
         axes[8] = z[0] * x[1] - z[1] * x[0];
         axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
-        mxApplyPoint3f(axes, axes, m);
+        movePoint(axes, t);
     }
     if (xf) composeFloat(xf, m);
 }
@@ -335,7 +361,7 @@ void moveFrame(float* axes, Mx34* xf, const TransformRecord* r, const Mx34* m, c
                 turn(z, t);
             }
         }
-        finishFrame(axes, xf, y, z, m);
+        finishFrame(axes, xf, y, z, m, t);
     } else if (r->kind & kXformTranslate) {
         const float v[3] = {m->m[3], m->m[7], m->m[11]};
         if (axes)
@@ -572,10 +598,10 @@ void xformParts(Joint* j, const TransformRecord* r, const PartPick& pick, float*
             j->size *= mxMagnitude3f(z);
         }
         if (p1) {
-            mxApplyPoint3f(j->centre, j->centre, m);
-            mxApplyPoint3f(j->center1, j->center1, m);
+            movePoint(j->centre, k);
+            movePoint(j->center1, k);
         }
-        if (p2) mxApplyPoint3f(j->center2, j->center2, m);
+        if (p2) movePoint(j->center2, k);
         if (p1) {
             moveShape(&d[kIkDofTransX], kIkDofTransX, m);
             moveShape(&d[kIkDofTransY], kIkDofTransY, m);
