@@ -66,6 +66,28 @@ TEST_F(SkeletonSolver, TheFirstStepIsTheMoveOverTheSquaredDistanceTimesTheGain) 
     EXPECT_EQ(c.nail->chainLink, nullptr);
 }
 
+// The group keeps the effector it found between steps: once the effector
+// goes, the group moves as a whole; a new one is found and solved for.
+TEST_F(SkeletonSolver, AGroupMovesWholeOnceItsEffectorGoesAndSolvesForANewOne) {
+    c = makeChain(3, kAlternating);
+    const float m[3] = {0.01f, 0.02f, 0};
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[3], c.tip), nullptr);
+    dragStep(c.g, m);
+    const float turned = c.joints[2]->dofs[kIkDofRotX].value;
+    EXPECT_NE(turned, 0);
+    ASSERT_EQ(ikRemoveEffector(c.g), c.nail);
+    float origin[3];
+    std::memcpy(origin, nodeHeader(c.g)->axes, sizeof origin);
+    dragStep(c.g, m);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(nodeHeader(c.g)->axes[k], origin[k] + m[k]) << k;
+    EXPECT_EQ(c.joints[2]->dofs[kIkDofRotX].value, turned) << "no chain solved";
+    std::memcpy(origin, nodeHeader(c.g)->axes, sizeof origin);
+    ASSERT_NE(ikPlaceEffector(c.g, c.objs[3], nodeHeader(c.objs[3])->axes), nullptr);
+    dragStep(c.g, m);
+    EXPECT_NE(c.joints[2]->dofs[kIkDofRotX].value, turned);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(nodeHeader(c.g)->axes[k], origin[k]) << "the group stays";
+}
+
 TEST_F(SkeletonSolver, AnEffectorOnTheNailedMemberMovesTheSkeletonRigidly) {
     c = makeChain(2, kAlternating);
     const float grab[3] = {0.3f, 0, 0.2f};
