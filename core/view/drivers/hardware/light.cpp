@@ -13,7 +13,6 @@
 
 namespace {
 
-
 float dot(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -49,7 +48,8 @@ bool drvLightsUsePosition() {
 namespace {
 // Where a local or spot light's light travels at the position (L, unit
 // unless the position is the light's own) and how much of it is left there.
-float positionedLight(const LightNode* l, const float position[3], float L[3]) {
+[[gnu::always_inline]] inline float positionedLight(const LightNode* l, const float position[3],
+                                                    float L[3]) {
     float a = 1.0f;
     for (int k = 0; k < 3; ++k) L[k] = position[k] - l->head.axes[k];
     const float len = std::sqrt(dot(L, L));
@@ -72,8 +72,10 @@ float positionedLight(const LightNode* l, const float position[3], float L[3]) {
 // One light's diffuse and specular share at a vertex: L the light's
 // direction there, H its half vector, a what is left of it, e the specular
 // power.
-void addLight(float diffuse[3], float specular[3], const float normal[3], const float L[3],
-              const float H[3], float a, float intensity, const uint8_t colour[3], int32_t e) {
+[[gnu::always_inline]] inline void addLight(float diffuse[3], float specular[3],
+                                            const float normal[3], const float L[3],
+                                            const float H[3], float a, float intensity,
+                                            const uint8_t colour[3], int32_t e) {
     if (a <= 0.01f) return;
     const float d = dot(L, normal);
     if (d > 0.0f) {
@@ -87,15 +89,15 @@ void addLight(float diffuse[3], float specular[3], const float normal[3], const 
     }
 }
 
-void finish(uint16_t colour[3], const float diffuse[3], const float specular[3],
-            const float surface[3]) {
+[[gnu::always_inline]] inline void finish(uint16_t colour[3], const float diffuse[3],
+                                          const float specular[3], const float surface[3]) {
     const float ka = surface[0], ks = surface[1];
     const float kd = 1.0f - ks;
     for (int k = 0; k < 3; ++k)
         colour[k] = uint16_t(channel(diffuse[k], specular[k], kd, ka, ks, colour[k]));
 }
 
-int32_t specularExponent(const float surface[3]) {
+[[gnu::always_inline]] inline int32_t specularExponent(const float surface[3]) {
     return int32_t(surface[2] * 64.0f + 4.5f);
 }
 }  // namespace
@@ -140,8 +142,8 @@ void drvLightVertexFrom(const DrvLightTable* t, uint16_t colour[3], const float 
     for (const DrvLight& d : t->lights) {
         const LightNode* l = d.light;
         if (!d.positioned) {
-            addLight(diffuse, specular, normal, d.direction, d.half, 1.0f, l->intensity,
-                     l->color, e);
+            addLight(diffuse, specular, normal, d.direction, d.half, 1.0f, l->intensity, l->color,
+                     e);
             continue;
         }
         float L[3], H[3];

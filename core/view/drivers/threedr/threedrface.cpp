@@ -52,7 +52,6 @@ struct FaceJob {
     mutable uint16_t memoIn[3], memoOut[3];
 };
 
-
 // Per-vertex values of the polyhedron being drawn (see
 // threeDRVertexCacheBegin). A lit colour is kept with the material it was lit
 // for; only colours lit with the vertex's own normal are kept.
@@ -79,6 +78,20 @@ const VertexCache* cacheFor(const Polyhedron* p, const Mx34* normalMatrix) {
     return gCache.p && gCache.p == p && gCache.normalMatrix == normalMatrix ? &gCache : nullptr;
 }
 
+// The draw's light table, made at its first lit corner (null when there is
+// no room for it).
+[[gnu::noinline]] const DrvLightTable* makeLights(const VertexCache* k, const EyeNode* eye) {
+    auto* w = const_cast<VertexCache*>(k);
+    try {
+        drvLightTableBuild(&w->lights, eye);
+    } catch (const std::bad_alloc&) {
+        w->lights.lights.clear();
+        return nullptr;
+    }
+    w->lightsMade = true;
+    return &w->lights;
+}
+
 void light(const FaceJob& j, const VertexCache* k, uint16_t colour[3], const float n[3],
            const float world[3]) {
     const bool memo = k && k->positionFree;
@@ -92,17 +105,9 @@ void light(const FaceJob& j, const VertexCache* k, uint16_t colour[3], const flo
         std::memcpy(j.memoIn, colour, sizeof j.memoIn);
     }
     const EyeNode* eye = j.t->base.view->eye;
-    if (k && !k->lightsMade) {
-        auto* w = const_cast<VertexCache*>(k);
-        try {
-            drvLightTableBuild(&w->lights, eye);
-            w->lightsMade = true;
-        } catch (const std::bad_alloc&) {
-            w->lights.lights.clear();
-        }
-    }
-    if (k && k->lightsMade && k->lights.eye == eye)
-        drvLightVertexFrom(&k->lights, colour, n, world, j.surface);
+    const DrvLightTable* lights = k ? (k->lightsMade ? &k->lights : makeLights(k, eye)) : nullptr;
+    if (lights && lights->eye == eye)
+        drvLightVertexFrom(lights, colour, n, world, j.surface);
     else
         drvLightVertex(colour, eye, n, world, j.surface);
     if (memo) {
@@ -117,7 +122,6 @@ int32_t raw(float v) {
     if (v <= -2147483648.0f) return INT32_MIN;
     return int32_t(v);
 }
-
 
 // Whether the face is drawn textured, after the texture lookup when the
 // material asks for one.
@@ -347,8 +351,8 @@ int32_t general(FaceJob& j, int32_t behind) {
     const int32_t room = total - 2 + 2 * f->holeCount;
     if (room <= 0) return 0;
     auto* corners = static_cast<Corner*>(memAlloc(sizeof(Corner) * size_t(total)));
-    auto* tris = corners ? static_cast<int32_t*>(memAlloc(sizeof(int32_t) * 3 * size_t(room)))
-                         : nullptr;
+    auto* tris =
+        corners ? static_cast<int32_t*>(memAlloc(sizeof(int32_t) * 3 * size_t(room))) : nullptr;
     if (!tris) {
         memFree(corners);
         return -2;
@@ -538,8 +542,8 @@ void threeDRDrawPointSquare(DriverInstance* d, int32_t x, int32_t y, int32_t z) 
     ThreeDRVertex v{};
     threeDRPenColour(t, v.rgba);
     v.z = z;
-    const int32_t pts[5][2] = {{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1},
-                               {x - 1, y - 1}};
+    const int32_t pts[5][2] = {
+        {x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}, {x - 1, y - 1}};
     uint8_t* out = threeDRBeginPrimitive(t, 5, 2, 5);
     for (const auto& p : pts) {
         v.x = int32_t(uint32_t(p[0]) << 16);

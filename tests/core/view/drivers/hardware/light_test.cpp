@@ -92,19 +92,34 @@ TEST_F(Lighting, TheTableOfCases) {
         {"white light straight on", {head}, {0, 0, 0}, 255, 65025},
         {"falloff at 20: a = 0.5", {{2, {0, 0, -20}, {0, 0, 1}, 1, 1, 0}}, {0, 0, 0}, 255, 32512},
         {"falloff at 40: nothing", {{2, {0, 0, -40}, {0, 0, 1}, 1, 1, 0}}, {0, 0, 0}, 255, 0},
-        {"spot aimed at the vertex", {{4, {0, 0, -5}, {0, 0, 1}, 1, 0, kPi / 2}}, {0, 0, 0}, 255,
+        {"spot aimed at the vertex",
+         {{4, {0, 0, -5}, {0, 0, 1}, 1, 0, kPi / 2}},
+         {0, 0, 0},
+         255,
          65025},
         {"spot beyond its half angle: dark",
-         {{4, {-5.5f, 0, -5}, {0, 0, 1}, 1, 0, kPi / 2}}, {0, 0, 0}, 255, 0},
+         {{4, {-5.5f, 0, -5}, {0, 0, 1}, 1, 0, kPi / 2}},
+         {0, 0, 0},
+         255,
+         0},
         {"behind the spot: dark", {{4, {0, 0, 5}, {0, 0, 1}, 1, 0, kPi / 2}}, {0, 0, 0}, 255, 0},
         {"exponent 0: s^4", {angled}, {0, 1, 0}, 255, specular(4)},
         {"exponent 0.5: s^32", {angled}, {0, 1, 0.5f}, 255, specular(32)},
         {"exponent 1: s^64", {angled}, {0, 1, 1}, 255, specular(64)},
         {"a light from behind still highlights",
-         {{1, {0, 0, 0}, {0.8f, 0, -0.6f}, 1, 0, 0}}, {0, 1, 0}, 255, -1},
+         {{1, {0, 0, 0}, {0.8f, 0, -0.6f}, 1, 0, 0}},
+         {0, 1, 0},
+         255,
+         -1},
         {"negative intensity darkens to 0",
-         {head, {1, {0, 0, 0}, {0, 0, 1}, -2, 0, 0}}, {0, 0, 0}, 255, 0},
-        {"strong light saturates", {{1, {0, 0, 0}, {0, 0, 1}, 10, 0, 0}}, {0.5f, 0.5f, 0}, 255,
+         {head, {1, {0, 0, 0}, {0, 0, 1}, -2, 0, 0}},
+         {0, 0, 0},
+         255,
+         0},
+        {"strong light saturates",
+         {{1, {0, 0, 0}, {0, 0, 1}, 10, 0, 0}},
+         {0.5f, 0.5f, 0},
+         255,
          65535},
     };
     for (const Case& c : cases) {
@@ -138,12 +153,11 @@ TEST_F(Lighting, ATableLightsAsTheSceneDoes) {
     int32_t lit = 0;
     for (int round = 0; round < 20000; ++round) {
         float normal[3] = {next(), next(), next()};
-        const float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] +
-                                    normal[2] * normal[2]);
+        const float len =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
         for (float& v : normal) v /= len;
         const float position[3] = {4 * next(), 4 * next(), 4 * next()};
-        const float surface[3] = {0.5f + 0.5f * next(), 0.5f + 0.5f * next(),
-                                  0.5f + 0.5f * next()};
+        const float surface[3] = {0.5f + 0.5f * next(), 0.5f + 0.5f * next(), 0.5f + 0.5f * next()};
         const uint16_t in[3] = {uint16_t(128 + 127 * next()), uint16_t(128 + 127 * next()),
                                 uint16_t(128 + 127 * next())};
         uint16_t a[3], b[3];
