@@ -189,16 +189,21 @@ int32_t geoPointInTriangle(const PolyFace* face, const float* vertices) {
     // the normal has the sign of its dropped component. A zero turn fails.
     const int i = (drop + 1) % 3, j = (drop + 2) % 3;
     const bool wantNegative = nv[drop] < 0;
-    // Each triple (k, k + 1, k + 2) round the face, the corners carried on.
-    const float* a = vertices + 3 * face->corners[0].vertex;
+    // Each triple (k, k + 1, k + 2) round the face: the turn from the edge
+    // into corner k + 1 (p) to the edge out of it (q), each edge's
+    // differences worked out once. The same figure to the bit as
+    // (a - b) x (c - b): negating a difference or a product rounds alike.
     const float* b = vertices + 3 * face->corners[1].vertex;
+    double pi = double(b[i]) - vertices[3 * face->corners[0].vertex + i];
+    double pj = double(b[j]) - vertices[3 * face->corners[0].vertex + j];
     for (int32_t k = 0; k < n; ++k) {
         const int32_t next = k + 2 < n ? k + 2 : k + 2 - n;
         const float* c = vertices + 3 * face->corners[next].vertex;
-        const double area = (double(a[i]) - b[i]) * (double(c[j]) - b[j]) -
-                            (double(a[j]) - b[j]) * (double(c[i]) - b[i]);
+        const double qi = double(c[i]) - b[i], qj = double(c[j]) - b[j];
+        const double area = qi * pj - pi * qj;
         if (area == 0 || (area < 0) != wantNegative) return 0;
-        a = b;
+        pi = qi;
+        pj = qj;
         b = c;
     }
     return 1;

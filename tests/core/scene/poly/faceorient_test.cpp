@@ -92,15 +92,19 @@ TEST(QuadConvexTest, SameAnswersAsThePlainTest) {
         PolyFace face = {};
         face.count = n;
         face.corners = c.data();
-        for (auto& nc : face.normalCorners)
-            nc = uint8_t(round % 5 == 0 ? rng() % 256 : rng() % n);
+        for (auto& nc : face.normalCorners) nc = uint8_t(round % 5 == 0 ? rng() % 256 : rng() % n);
         std::vector<float> vx(size_t(3 * n + 3));
         for (float& x : vx) {
-            switch (round % 3) {
-                case 0: x = float(int(rng() % 5) - 2); break;  // -2..2
-                case 1: x = float(int(rng() % 3) - 1) * 0.5f; break;
-                default: x = std::ldexp(float(rng() % 2001) - 1000.0f, int(rng() % 20) - 10);
-            }
+            const int kind = round % 4;
+            if (kind == 0)  // -2..2
+                x = float(int(rng() % 5) - 2);
+            else if (kind == 1)
+                x = float(int(rng() % 3) - 1) * 0.5f;
+            else if (kind == 2)
+                x = std::ldexp(float(rng() % 2001) - 1000.0f, int(rng() % 20) - 10);
+            else  // far apart in size: differences and products that round
+                x = std::ldexp(float(int32_t(rng() % (1u << 24)) - (1 << 23)),
+                               int(rng() % 120) - 60);
         }
         if (round % 7 == 0)  // a plane face, its normal along one axis either way
             for (int16_t k = 0; k < n; ++k) vx[size_t(3 * k + round % 3)] = float(round % 2);
