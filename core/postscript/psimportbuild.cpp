@@ -71,7 +71,9 @@ struct LoopSums {
 // A vertex's x, y and z in the low three lanes (the fourth 0), read
 // without reaching past the vertex.
 __m128 vertexLanes(const float* p) {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    double pair;  // x and y as one 8-byte load (a vertex is 4-byte aligned)
+    std::memcpy(&pair, p, sizeof pair);
+    const __m128 xy = _mm_castpd_ps(_mm_set_sd(pair));
     return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
 }
 
