@@ -88,6 +88,31 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
     return 0;
 }
 
+// The label the contact at the far end of ownHalf's edge will give that
+// edge, when the far end is a vertex an edge split made where its edge
+// crossed a face of n: the side opposite the part beyond it, as that
+// contact reads it against its face. 0 when the far end is no such vertex
+// or the part beyond says nothing.
+int32_t splitEndLabel(const Polyhedron* m, uint32_t ownHalf, const Polyhedron* n, int32_t side) {
+    const BoolEngineState& s = boolEngineState();
+    const HalfEdge* he = meshHalfEdges(m);
+    uint32_t next = he[ownHalf].next, w = he[next].origin;
+    if (w < s.firstRunVertices[side] || meshVertexDegree(m, w) != 2) return 0;
+    const BoolVertexInFace* q = s.inFace[side];
+    while (q && q->vertex != w) q = q->next;
+    if (!q) return 0;
+    uint32_t x = he[he[next].next].origin;
+    float nf[3], ownC;
+    boolFacePlane(n, q->face, nf, &ownC);
+    float d = boolPlaneDistance(pos(m, x), nf, dot(nf, pos(m, w)));
+    bool contact = x >= s.contactMarkCount[side] || s.contactMarks[side][x];
+    if (contact && std::fabs(d) < 2 * BoolPrecision) return 0;
+    int32_t r = boolCompareEps(d, 0, BoolPrecision);
+    if (r == 0 && !contact)
+        r = boolCompareEps(boolPlaneDistance(pos(m, x), nf, ownC), 0, BoolPrecision);
+    return -r;
+}
+
 struct Entry {
     uint32_t half;
     int32_t label;
@@ -311,7 +336,10 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
     }
     for (uint32_t i = 0; i < count; ++i)
         if (entries[i].label == 0) {
+            // An edge to a contact in the plane: the label that contact
+            // gave it, or the one it will give it as a split's part.
             int32_t l = boolFindCornerLabel(side, entries[i].half, face);
+            if (l == 0) l = splitEndLabel(m, entries[i].half, n, side);
             entries[i].label = l ? l : boolCoplanarLabel(side, op, true);
         }
     int32_t first = -1;
@@ -637,33 +665,6 @@ void edgeLineBlocks(VertexVertex& w) {
     }
 }
 
-// The label the contact at the far end of ownHalf's edge will give that
-// edge, when the far end is a vertex an edge split made where its edge
-// crossed face of n: the side opposite the part beyond it, as that
-// contact reads it. 0 when the far end is no such vertex or the part
-// beyond says nothing.
-int32_t splitEndLabel(const Polyhedron* m, uint32_t ownHalf, const Polyhedron* n, uint32_t face,
-                      int32_t side) {
-    const BoolEngineState& s = boolEngineState();
-    const HalfEdge* he = meshHalfEdges(m);
-    uint32_t next = he[ownHalf].next, w = he[next].origin;
-    if (w < s.firstRunVertices[side] || meshVertexDegree(m, w) != 2) return 0;
-    bool inFace = false;
-    for (const BoolVertexInFace* q = s.inFace[side]; q && !inFace; q = q->next)
-        inFace = q->vertex == w && q->face == face;
-    if (!inFace) return 0;
-    uint32_t x = he[he[next].next].origin;
-    float nf[3], ownC;
-    boolFacePlane(n, face, nf, &ownC);
-    float d = boolPlaneDistance(pos(m, x), nf, dot(nf, pos(m, w)));
-    bool contact = x >= s.contactMarkCount[side] || s.contactMarks[side][x];
-    if (contact && std::fabs(d) < 2 * BoolPrecision) return 0;
-    int32_t r = boolCompareEps(d, 0, BoolPrecision);
-    if (r == 0 && !contact)
-        r = boolCompareEps(boolPlaneDistance(pos(m, x), nf, ownC), 0, BoolPrecision);
-    return -r;
-}
-
 int32_t remainingZeros(VertexVertex& w) {
     for (uint32_t k = 0; k < w.pairCount; ++k) {
         CornerPair& q = w.pairs[k];
@@ -702,7 +703,7 @@ int32_t remainingZeros(VertexVertex& w) {
         // which takes the pair.
         uint32_t ownHalf = mine == 0 ? c.half : twin(m, meshHalfEdges(m)[c.half].prev);
         int32_t given = boolFindCornerLabel(side, ownHalf, face);
-        if (given == 0) given = splitEndLabel(m, ownHalf, on, face, side);
+        if (given == 0) given = splitEndLabel(m, ownHalf, on, side);
         if (given != 0 && given != q.s[z]) {
             auto n = static_cast<int32_t>(w.count[side]);
             int32_t cur = side == 0 ? q.i : q.j;

@@ -253,6 +253,10 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // An edge split where it crossed a face, one part running to a
         // contact in the plane.
         {148, {-0.828784823f, -1.11591649f, -1.02400494f}, 0.0001f, 1},
+        // A vertex inside a face whose edge runs in the plane to such a
+        // split: the edge takes the side the split's contact gives it.
+        {94, {-1.10970497f, -0.791397989f, 0.524109602f}, 0.0005f, 0},
+        {184, {0.796898365f, -1.06272984f, 0.114711404f}, 0.0001f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
