@@ -330,7 +330,8 @@ void movePoint(float* p, const Turner& t) {
 // Axes (either may be null) finished from their Y and Z turned by the
 // matrix as nodeApplyXformDefault finishes an object's, in float: X = Y x Z
 // made unit, Y = Z x X, the origin moved; the transform composed in float.
-void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx34* m, const Turner& t) {
+void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx34* m,
+                 const Turner& t) {
     if (axes) {
         float x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2], y[0] * z[1] - y[1] * z[0]};
         unit(x);

@@ -76,7 +76,8 @@ void crossInto(const float* a, const float* b, float* out) {
     out[2] = static_cast<float>(z);
 }
 
-float solveRot(Joint* k, int32_t i, const float* rk, const float* m, const float* tau, float sign) {
+[[gnu::always_inline]] inline float solveRot(Joint* k, int32_t i, const float* rk, const float* m,
+                                             const float* tau, float sign) {
     const float* a = dofAxis(k, i);
     float ra[3];
     crossInto(rk, a, ra);
@@ -95,7 +96,8 @@ float clampDelta(IkDof* d, float delta) {
 
 // The deltas of one joint's degrees of freedom for the move m at the
 // effector's point p, with the torque tau, inside the limits.
-void solveJoint(Joint* k, const float* p, const float* m, const float* tau) {
+[[gnu::always_inline]] inline void solveJoint(Joint* k, const float* p, const float* m,
+                                             const float* tau) {
     float rk[3];
     subInto(p, k->center1, rk);
     const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
