@@ -79,17 +79,6 @@ void mxTransformPointXY3f(const float* in, float* out, const Mx34* m) {
     mxTransformPoint3f(p, out, m);
 }
 
-void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
-    double x = in[0], y = in[1], z = in[2];
-    const float* a = m->m;
-    double o0 = a[0] * x + a[1] * y + a[2] * z;
-    double o1 = a[4] * x + a[5] * y + a[6] * z;
-    double o2 = a[8] * x + a[9] * y + a[10] * z;
-    out[0] = static_cast<float>(o0);
-    out[1] = static_cast<float>(o1);
-    out[2] = static_cast<float>(o2);
-}
-
 namespace {
 // p then q: q x p, in double straight from the floats (two columns at a
 // time where SSE2 is there); out may be p or q. Each entry is summed in the

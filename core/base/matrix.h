@@ -24,7 +24,17 @@ inline void mxApplyPoint3f(const float* in, float* out, const Mx34* m) {
 }
 void mxTransformVecs3f(const float* in, float* out, const Mx34* m, int32_t n);
 void mxTransformPointXY3f(const float* in, float* out, const Mx34* m);  // (x, y, 0)
-void mxRotateVec3f(const float* in, float* out, const Mx34* m);         // the 3x3 part only
+// The 3x3 part only.
+inline void mxRotateVec3f(const float* in, float* out, const Mx34* m) {
+    const double x = in[0], y = in[1], z = in[2];
+    const float* a = m->m;
+    const double o0 = a[0] * x + a[1] * y + a[2] * z;
+    const double o1 = a[4] * x + a[5] * y + a[6] * z;
+    const double o2 = a[8] * x + a[9] * y + a[10] * z;
+    out[0] = static_cast<float>(o0);
+    out[1] = static_cast<float>(o1);
+    out[2] = static_cast<float>(o2);
+}
 void mxCompose3f(const Mx34* a, const Mx34* b, Mx34* out);              // out = b x a
 void mxComposeInPlace3f(Mx34* a, const Mx34* b);                        // a = b x a
 void mxPreComposeInPlace3f(Mx34* a, const Mx34* b);                     // a = a x b

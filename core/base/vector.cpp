@@ -70,15 +70,6 @@ float mxDProdVec3f(const float* a, const float* b) {
     return static_cast<float>(dot3(a, b));
 }
 
-void mxXProdVec3f(const float* a, const float* b, float* out) {
-    double x = double(a[1]) * b[2] - double(a[2]) * b[1];
-    double y = double(a[2]) * b[0] - double(a[0]) * b[2];
-    double z = double(a[0]) * b[1] - double(a[1]) * b[0];
-    out[0] = static_cast<float>(x);
-    out[1] = static_cast<float>(y);
-    out[2] = static_cast<float>(z);
-}
-
 void mxTriangleNormal3f(const float* a, const float* b, const float* c, float* out) {
     double u[3], w[3];
     for (int i = 0; i < 3; ++i) {
@@ -113,10 +104,6 @@ void mxSubVec3f(const float* a, float* b) {
 
 void mxAddVecInto3f(const float* a, const float* b, float* out) {
     for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(double(a[i]) + b[i]);
-}
-
-void mxSubVecInto3f(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(double(a[i]) - b[i]);
 }
 
 void mxLinComb3f(const float* a, const float* b, float* out, float s, float t) {

@@ -14,7 +14,15 @@ float mxGetNormalized2f(const float* v, float* out);
 [[nodiscard]] float mxMagnitude2f(const float* v);
 [[nodiscard]] float mxDistanceToPoint3f(const float* a, const float* b);
 [[nodiscard]] float mxDProdVec3f(const float* a, const float* b);
-void mxXProdVec3f(const float* a, const float* b, float* out);  // out = a x b
+// out = a x b, each sum in double.
+inline void mxXProdVec3f(const float* a, const float* b, float* out) {
+    const double x = double(a[1]) * b[2] - double(a[2]) * b[1];
+    const double y = double(a[2]) * b[0] - double(a[0]) * b[2];
+    const double z = double(a[0]) * b[1] - double(a[1]) * b[0];
+    out[0] = static_cast<float>(x);
+    out[1] = static_cast<float>(y);
+    out[2] = static_cast<float>(z);
+}
 void mxTriangleNormal3f(const float* a, const float* b, const float* c, float* out);
 void mxAddScalar3f(float s, float* v);
 float* mxMulScalar3f(float s, float* v);
@@ -22,7 +30,10 @@ void mxDivScalar3f(float s, float* v);
 void mxAddVec3f(const float* a, float* b);  // b += a
 void mxSubVec3f(const float* a, float* b);  // b -= a
 void mxAddVecInto3f(const float* a, const float* b, float* out);
-void mxSubVecInto3f(const float* a, const float* b, float* out);  // out = a - b
+// out = a - b, each difference in double.
+inline void mxSubVecInto3f(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(double(a[i]) - b[i]);
+}
 void mxLinComb3f(const float* a, const float* b, float* out, float s, float t);
 void mxMidpoint3f(const float* a, const float* b, float* out);
 // Normalises a and b in place; the angle between them and, when axis is not

@@ -325,10 +325,7 @@ uint32_t psGetBytes(PsObject* source, uint8_t* out, uint32_t n) {
         // byte by byte, without the call and its tests for other sources.
         if (n > 0 && e->unread) out[i++] = static_cast<uint8_t>(psGetc(source, -2));
         for (; i < n; ++i) {
-            const int32_t cipher = rawByte(e);
-            if (cipher == -1) endError(e);
-            e->last = cipher ^ (e->key >> 8);
-            e->key = cipherStep(e->key, cipher);
+            e->last = decrypt(e, eexecByte(e), -2);
             out[i] = static_cast<uint8_t>(e->last);
         }
         return i;

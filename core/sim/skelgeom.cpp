@@ -75,25 +75,6 @@ void boxCentreWorld(void* obj, float* out) {
         copy3(c, out);
 }
 
-// a = b x a summed in float, the arithmetic of mxComposeInPlaceFloat3f
-// inline: a joint's step composes three or four of them.
-void composeFloat(Mx34* a, const Mx34* b) {
-#ifdef __SSE2__
-    const __m128 p0 = _mm_loadu_ps(a->m), p1 = _mm_loadu_ps(a->m + 4), p2 = _mm_loadu_ps(a->m + 8);
-    const __m128 last = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-    const __m128 negZero = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
-    for (int i = 0; i < 3; ++i) {
-        const __m128 r = _mm_loadu_ps(b->m + 4 * i);
-        __m128 o = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(r, r, 0x00), p0), _mm_mul_ps(_mm_shuffle_ps(r, r, 0x55), p1));
-        o = _mm_add_ps(o, _mm_mul_ps(_mm_shuffle_ps(r, r, 0xaa), p2));
-        o = _mm_add_ps(o, _mm_or_ps(_mm_and_ps(r, last), negZero));
-        _mm_storeu_ps(a->m + 4 * i, o);
-    }
-#else
-    mxComposeInPlaceFloat3f(a, b);
-#endif
-}
-
 void freeShape(IkDof* d) {
     memFreeAndClear(&d->limitShape);
     d->shapeMoved = false;
@@ -201,7 +182,7 @@ void moveShape(IkDof* d, int32_t, const Mx34* m) {
     if (!d->limitShape) return;
     if (d->shapeMoved) {
         // Only drawn and picked: summed in float.
-        composeFloat(&d->shapeMove, m);
+        mxComposeInPlaceFloat3f(&d->shapeMove, m);
     } else {
         d->shapeMove = *m;
         d->shapeMoved = true;
@@ -342,7 +323,7 @@ void finishFrame(float* axes, Mx34* xf, const float* y, const float* z, const Mx
         axes[9] = z[0], axes[10] = z[1], axes[11] = z[2];
         movePoint(axes, t);
     }
-    if (xf) composeFloat(xf, m);
+    if (xf) mxComposeInPlaceFloat3f(xf, m);
 }
 
 // Axes and a transform (either may be null) moved as nodeApplyXformDefault
@@ -718,7 +699,7 @@ void ikJointTurnOnChain(Joint* j, int32_t i, float angle, uint32_t turnBit, Tran
     Mx34 step;
     turnMatrix(centre, axis, angle, &step);
     if (moves)
-        composeFloat(&r->s, &step);
+        mxComposeInPlaceFloat3f(&r->s, &step);
     else
         r->s = step;
     r->kind |= kXformRotate;

@@ -62,25 +62,11 @@ void commit(IkDof* d) {
     d->delta = 0;
 }
 
-// The difference and the cross product of float vectors as
-// mxSubVecInto3f and mxXProdVec3f make them (each sum in double), inline.
-void subInto(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(double(a[i]) - b[i]);
-}
-void crossInto(const float* a, const float* b, float* out) {
-    const double x = double(a[1]) * b[2] - double(a[2]) * b[1];
-    const double y = double(a[2]) * b[0] - double(a[0]) * b[2];
-    const double z = double(a[0]) * b[1] - double(a[1]) * b[0];
-    out[0] = static_cast<float>(x);
-    out[1] = static_cast<float>(y);
-    out[2] = static_cast<float>(z);
-}
-
 [[gnu::always_inline]] inline float solveRot(Joint* k, int32_t i, const float* rk, const float* m,
                                              const float* tau, float sign) {
     const float* a = dofAxis(k, i);
     float ra[3];
-    crossInto(rk, a, ra);
+    mxXProdVec3f(rk, a, ra);
     return (dot(ra, m) + dot(a, tau)) * k->dofs[i].gain * sign;
 }
 
@@ -99,7 +85,7 @@ float clampDelta(IkDof* d, float delta) {
 [[gnu::always_inline]] inline void solveJoint(Joint* k, const float* p, const float* m,
                                              const float* tau) {
     float rk[3];
-    subInto(p, k->center1, rk);
+    mxSubVecInto3f(p, k->center1, rk);
     const float s = (k->dof & kIkReversed) ? -1.0f : 1.0f;
     // The degrees of freedom the joint has, in record order: bits 0-2 are
     // the turns 0-2, bits 4-6 the slides 3-5.

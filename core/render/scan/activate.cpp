@@ -122,9 +122,9 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     if (cls == -1) return 0;
     Skeleton* s = skel(r);
     const float rows = static_cast<float>(s->od->gridRows);
+    if (*yMax > rows) *yMax = rows;
+    const float y = *yMax < 0 ? 0 : *yMax;
     if (sharedPrimitiveSlot(r, p)) {
-        if (*yMax > rows) *yMax = rows;
-        const float y = *yMax < 0 ? 0 : *yMax;
         libHold(&p->obj);
         if (RenderStatus rc =
                 ysortAddPrimitive(s, activateINYSM, p, static_cast<int32_t>(y * 65536.0f));
@@ -141,8 +141,6 @@ RenderStatus addINYSM(Renderer* r, Primitive* p, float* yMax, int32_t cls, ScanM
     m->release = releasePrimitiveMarker;
     m->m.payload = p;
     libHold(&p->obj);
-    if (*yMax > rows) *yMax = rows;
-    const float y = *yMax < 0 ? 0 : *yMax;
     if (RenderStatus rc = addPrimitiveMarker(&s->ysort, m, static_cast<int32_t>(y * 65536.0f));
         rc != 0) {
         libRelease(&p->obj);

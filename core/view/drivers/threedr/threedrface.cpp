@@ -421,20 +421,14 @@ const float* threeDRVertexCacheBegin(const Polyhedron* p, const Mx34* normalMatr
         gCache = VertexCache{};
         return nullptr;
     }
-    // The transforms inline, so that the loops keep the matrices in
-    // registers; the arithmetic of mxTransformPoint3f and mxRotateVec3f.
+    // The transforms inline, on copies of the matrices, so that the loops
+    // keep them in registers.
     const Mx34 place = p->head.xform;
     for (size_t i = 0; i < n; ++i)
         mxApplyPoint3f(p->vertices + 3 * i, gCache.world.data() + 3 * i, &place);
-    const float* r = normalMatrix->m;
-    for (size_t i = 0; p->normals && i < p->normalCount; ++i) {
-        const float* in = p->normals + 3 * i;
-        float* out = gCache.normals.data() + 3 * i;
-        const double x = in[0], y = in[1], z = in[2];
-        out[0] = static_cast<float>(r[0] * x + r[1] * y + r[2] * z);
-        out[1] = static_cast<float>(r[4] * x + r[5] * y + r[6] * z);
-        out[2] = static_cast<float>(r[8] * x + r[9] * y + r[10] * z);
-    }
+    const Mx34 turn = *normalMatrix;
+    for (size_t i = 0; p->normals && i < p->normalCount; ++i)
+        mxRotateVec3f(p->normals + 3 * i, gCache.normals.data() + 3 * i, &turn);
     gCache.positionFree = !drvLightsUsePosition();
     gCache.lightsMade = false;
     gCache.surfaceOf = nullptr;
