@@ -40,12 +40,28 @@ struct PagePolygon {
     std::vector<Loop> holes;
 };
 
+// The corners of a loop (or its reverse) in a new block, every field but
+// the vertex zero; null without memory. Each corner is written whole, so
+// the block needs no clearing first.
+FaceCorner* cornersOf(Loop pts, bool back) {
+    const auto n = static_cast<int16_t>(pts.size());
+    auto* c = static_cast<FaceCorner*>(memAlloc(static_cast<size_t>(n) * sizeof(FaceCorner)));
+    if (c == nullptr) return nullptr;
+    for (int16_t i = 0; i < n; ++i) c[i] = FaceCorner{pts[back ? n - 1 - i : i], 0, 0, 0, 0, 0, 0};
+    return c;
+}
+
 // A face (or its back, reversed) over the given vertices.
 PolyFace* faceOf(Loop pts, bool back, uint16_t material) {
     const auto n = static_cast<int16_t>(pts.size());
-    PolyFace* f = faceNewEmpty(n);
+    PolyFace* f = faceNewEmpty(0);
     if (f == nullptr) return nullptr;
-    for (int16_t i = 0; i < n; ++i) f->corners[i].vertex = pts[back ? n - 1 - i : i];
+    f->corners = cornersOf(pts, back);
+    if (f->corners == nullptr) {
+        faceFree(&f);
+        return nullptr;
+    }
+    f->count = n;
     f->flags = kFacePaired;
     f->material = material;
     f->normalCorners[0] = 1;
@@ -138,13 +154,15 @@ bool addHoles(PolyFace* f, const std::vector<Loop>& holes, bool back, const floa
     f->holeCount = static_cast<uint8_t>(count);
     for (size_t k = 0; k < count; ++k) {
         const Loop h = holes[k];
-        PolyHole* hole = holeNewEmpty(static_cast<int16_t>(h.size()));
+        PolyHole* hole = holeNewEmpty(0);
         if (hole == nullptr) return false;
+        f->holes[count - 1 - k] = hole;  // stored from the last slot to the first
         const auto n = static_cast<int16_t>(h.size());
-        for (int16_t i = 0; i < n; ++i) hole->corners[i].vertex = h[back ? n - 1 - i : i];
+        hole->corners = n > 0 ? cornersOf(h, back) : nullptr;
+        if (n > 0 && hole->corners == nullptr) return false;
+        hole->count = n;
         hole->spare = kFacePaired;
         if ((loopZ(v, hole->corners, n) > 0) == (faceZ > 0)) reverseCorners(hole->corners, n);
-        f->holes[count - 1 - k] = hole;  // stored from the last slot to the first
     }
     return true;
 }

@@ -60,7 +60,19 @@ int32_t createOf(NodeClassRecord* cls, uint16_t id, Polyhedron** out) {
 }
 
 void freeFaces(Polyhedron* p) {
-    for (int32_t i = p->faceCount - 1; i >= 0; --i) faceFree(&p->faces[i]);
+    // The blocks of a large mesh are cold by now: the faces a few steps on,
+    // and the heap's record in front of their corner blocks, are fetched
+    // while this face is freed.
+    constexpr int32_t kAhead = 8;
+    PolyFace** faces = p->faces;
+    for (int32_t i = p->faceCount - 1; i >= 0; --i) {
+        if (i >= 2 * kAhead) __builtin_prefetch(faces[i - 2 * kAhead]);
+        if (i >= kAhead) {
+            if (const PolyFace* a = faces[i - kAhead]; a && a->corners)
+                __builtin_prefetch(reinterpret_cast<const char*>(a->corners) - 16, 1);
+        }
+        faceFree(&faces[i]);
+    }
     memFreeAndClear(&p->faces);
     p->faceCount = 0;
 }
