@@ -65,34 +65,39 @@ inline int32_t readChar(VRMLParseState* s) {
     return static_cast<signed char>(c);
 }
 
+// Skips white space in the read-ahead, its line ends counted in lines; the
+// first other byte's place, or null at the end of the read-ahead.
+inline const uint8_t* skipSpaceInPlace(const uint8_t* p, const uint8_t* end, int32_t* lines) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    for (;;) {
+        // Runs of blanks (indentation) eight at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word != kSpaces) break;
+            p += 8;
+        }
+        if (p == end) return nullptr;
+        const uint8_t b = *p;
+        if (b >= 128 || !(kClass.c[b] & kSpace)) return p;
+        *lines += b == '\n';
+        ++p;
+    }
+}
+
 // Skips white space and gives the first byte after it, read: the bytes of
 // the read-ahead are looked at in place, lines counted as readChar counts
 // them.
 int32_t skipSpace(VRMLParseState* s) {
     VRMLInputSource* in = s->input;
     for (;;) {
-        const uint8_t* p = in->buf + in->pos;
-        const uint8_t* end = in->buf + in->len;
-        while (p < end) {
-            if (end - p >= 8) {  // indentation eight blanks at a time
-                uint64_t word;
-                std::memcpy(&word, p, 8);
-                if (word == 0x2020202020202020ull) {
-                    p += 8;
-                    continue;
-                }
-            }
-            const uint8_t b = *p++;
-            if (b == ' ') continue;
-            if (b < 128 && (kClass.c[b] & kSpace)) {
-                if (b == '\n') {
-                    s->line++;
-                    in->line++;
-                }
-                continue;
-            }
-            in->pos = static_cast<int32_t>(p - in->buf);
-            return static_cast<signed char>(b);
+        int32_t lines = 0;
+        const uint8_t* p = skipSpaceInPlace(in->buf + in->pos, in->buf + in->len, &lines);
+        s->line += lines;
+        in->line += lines;
+        if (p) {
+            in->pos = static_cast<int32_t>(p + 1 - in->buf);
+            return static_cast<signed char>(*p);
         }
         in->pos = in->len;
         const int32_t c = readChar(s);
@@ -189,26 +194,6 @@ bool quickNumber(VRMLParseState* s, int32_t first, VRMLTokenRecord* t) {
     }
     in->pos = static_cast<int32_t>(p - in->buf);
     return true;
-}
-
-// Skips white space in the read-ahead, its line ends counted in lines; the
-// first other byte's place, or null at the end of the read-ahead.
-inline const uint8_t* skipSpaceInPlace(const uint8_t* p, const uint8_t* end, int32_t* lines) {
-    constexpr uint64_t kSpaces = 0x2020202020202020ull;
-    for (;;) {
-        // Runs of blanks (indentation) eight at a time.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word != kSpaces) break;
-            p += 8;
-        }
-        if (p == end) return nullptr;
-        const uint8_t b = *p;
-        if (b >= 128 || !(kClass.c[b] & kSpace)) return p;
-        *lines += b == '\n';
-        ++p;
-    }
 }
 
 // Reads the rest of a word whose first n characters are in t's text.

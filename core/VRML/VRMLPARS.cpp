@@ -142,9 +142,9 @@ size_t elemSize(Elem e) {
 // array reads and discards.
 int32_t readMF(VRMLParseState* s, ChunkedArray* a, Elem e, int32_t* count, int32_t counted) {
     alignas(8) uint8_t buf[16];
-    auto one = [&]() -> int32_t {
-        int32_t rc = readElem(s, e, buf);
-        if (rc < 0) return rc;
+    // The element in buf counted and appended (a string freed where it is
+    // not kept).
+    auto keep = [&]() -> int32_t {
         if (count && e == Elem::lng && *reinterpret_cast<int32_t*>(buf) == counted) (*count)++;
         if (!a) {
             if (e == Elem::str) memFree(*reinterpret_cast<char**>(buf));
@@ -156,6 +156,10 @@ int32_t readMF(VRMLParseState* s, ChunkedArray* a, Elem e, int32_t* count, int32
             return errNoMemory;
         }
         return 0;
+    };
+    auto one = [&]() -> int32_t {
+        if (int32_t rc = readElem(s, e, buf); rc < 0) return rc;
+        return keep();
     };
     auto empty = [&]() {
         if (!a) return;
@@ -180,13 +184,8 @@ int32_t readMF(VRMLParseState* s, ChunkedArray* a, Elem e, int32_t* count, int32
     for (;;) {
         if (int32_t rc = one(); rc < 0) return rc;
         if (s->token.kind == VRMLTOK_COMMA) {
-            while (quick && VRMLLexListElement(s, quick, e == Elem::lng, buf)) {
-                if (count && e == Elem::lng && *reinterpret_cast<int32_t*>(buf) == counted)
-                    (*count)++;
-                if (!a) continue;
-                carrAppend(a, buf);
-                if (a->failed) return errNoMemory;
-            }
+            while (quick && VRMLLexListElement(s, quick, e == Elem::lng, buf))
+                if (int32_t rc = keep(); rc < 0) return rc;
             VRMLAdvance(s);
             if (s->token.kind == VRMLTOK_RBRACKET) break;
             continue;
