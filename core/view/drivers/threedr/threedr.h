@@ -6,6 +6,7 @@
 // entry is never split across two sends.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/view/view.h"
@@ -89,9 +90,32 @@ struct ThreeDRVertex {
 };
 // The current pen's colour as a line colour (bytes x 256) and alpha 0xffff.
 void threeDRPenColour(ThreeDRDriver* d, uint16_t rgba[4]);
-uint8_t* threeDRPutVertex(uint8_t* p, uint16_t format, const ThreeDRVertex& v);
+// Inline: a face writes one for each corner.
+inline uint8_t* threeDRPutVertex(uint8_t* p, uint16_t format, const ThreeDRVertex& v) {
+    const auto put32 = [](uint8_t* q, uint32_t x) {
+        q[0] = uint8_t(x), q[1] = uint8_t(x >> 8), q[2] = uint8_t(x >> 16), q[3] = uint8_t(x >> 24);
+    };
+    put32(p, uint32_t(v.x));
+    put32(p + 4, uint32_t(v.y));
+    put32(p + 8, uint32_t(v.z));
+    p += 12;
+    if (format == 6) {
+        put32(p, 0x10000);
+        put32(p + 4, uint32_t(v.u));
+        put32(p + 8, uint32_t(v.v));
+        p += 12;
+    }
+    for (int k = 0; k < 4; ++k) p[2 * k] = uint8_t(v.rgba[k]), p[2 * k + 1] = uint8_t(v.rgba[k] >> 8);
+    return p + 8;
+}
 // A value in 16.16 units, saturated to the i32 range; NaN gives 0.
-[[nodiscard]] int32_t threeDRFixed(double v);
+[[nodiscard]] inline int32_t threeDRFixed(double v) {
+    if (std::isnan(v)) return 0;
+    const double f = v * 65536.0;
+    if (f >= 2147483647.0) return INT32_MAX;
+    if (f <= -2147483648.0) return INT32_MIN;
+    return int32_t(f);
+}
 
 // Face emitters (0 done, -2 out of memory).
 // Between Begin and End the emitters take p's world positions, turned

@@ -409,29 +409,6 @@ uint8_t* threeDRBeginPrimitive(ThreeDRDriver* t, uint16_t code, uint16_t format,
     return first;
 }
 
-int32_t threeDRFixed(double v) {
-    if (std::isnan(v)) return 0;
-    const double f = v * 65536.0;
-    if (f >= 2147483647.0) return INT32_MAX;
-    if (f <= -2147483648.0) return INT32_MIN;
-    return int32_t(f);
-}
-
-uint8_t* threeDRPutVertex(uint8_t* p, uint16_t format, const ThreeDRVertex& v) {
-    put32(p, uint32_t(v.x));
-    put32(p + 4, uint32_t(v.y));
-    put32(p + 8, uint32_t(v.z));
-    p += 12;
-    if (format == 6) {
-        put32(p, 0x10000);
-        put32(p + 4, uint32_t(v.u));
-        put32(p + 8, uint32_t(v.v));
-        p += 12;
-    }
-    for (int k = 0; k < 4; ++k) put16(p + 2 * k, v.rgba[k]);
-    return p + 8;
-}
-
 void threeDRSelectCommand(DriverInstance* d, int32_t code, void* request) {
     ThreeDRDriver* t = threeDR(d);
     if (code == RedrawActive || code == RedrawSelection || code == RedrawPickLists)
