@@ -3,6 +3,7 @@
 // polyhedron (a front and a back face per outline, holes on both), with one
 // material per colour; pages after the first are joined to it in a group.
 #include <algorithm>
+#include <cstddef>
 #include <emmintrin.h>
 #include <cstring>
 #include <span>
@@ -47,7 +48,15 @@ FaceCorner* cornersOf(Loop pts, bool back) {
     const auto n = static_cast<int16_t>(pts.size());
     auto* c = static_cast<FaceCorner*>(memAlloc(static_cast<size_t>(n) * sizeof(FaceCorner)));
     if (c == nullptr) return nullptr;
-    for (int16_t i = 0; i < n; ++i) c[i] = FaceCorner{pts[back ? n - 1 - i : i], 0, 0, 0, 0, 0, 0};
+    // A corner is 16 bytes: its vertex in the low lane of one store.
+    static_assert(offsetof(FaceCorner, vertex) == 0);
+    const auto* v = reinterpret_cast<const int32_t*>(pts.data());
+    auto* out = reinterpret_cast<__m128i*>(c);
+    if (back) {
+        for (int16_t i = 0; i < n; ++i) _mm_storeu_si128(out + i, _mm_cvtsi32_si128(v[n - 1 - i]));
+    } else {
+        for (int16_t i = 0; i < n; ++i) _mm_storeu_si128(out + i, _mm_cvtsi32_si128(v[i]));
+    }
     return c;
 }
 
