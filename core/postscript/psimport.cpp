@@ -370,20 +370,32 @@ bool replayMoved(const PsImportFillShape& shape, float tx, float ty) {
     const uint32_t colour = colourWord();
     const bool surely = movesExactly(shape, tx, ty);
     bool exact = true;
+    // appendVertex and appendIndex over local pointers: the stores cannot
+    // then be taken for the counts and the depth they would otherwise reread.
+    const float depth = gPsImport.depth;
+    const float* xy = shape.xy.data();
+    float* out = vertexAt(v0);
     for (uint32_t v = 0; v < vertices; ++v) {
-        const float x = shape.xy[2 * v], y = shape.xy[2 * v + 1];
+        const float x = xy[2 * v], y = xy[2 * v + 1];
         if (!surely) exact = exact && sumIsExact(x, tx) && sumIsExact(y, ty);
-        (void)appendVertex(x + tx, y + ty);
+        out[3 * v] = -(x + tx);
+        out[3 * v + 1] = y + ty;
+        out[3 * v + 2] = depth;
     }
+    gPsImport.vertexCount = v0 + vertices;
+    const uint32_t* from = shape.indices.data();
+    uint32_t* to = gPsImport.indices + gPsImport.indexCount;
+    uint32_t* const start = to;
     for (uint32_t i = 0; i < indices; ++i) {
-        const uint32_t x = shape.indices[i];
+        const uint32_t x = from[i];
         const bool end = x == kOutlineEnd || x == kHoleEnd;
-        appendIndex(end ? x : x + v0);
+        *to++ = end ? x : x + v0;
         if (end && i + 1 < indices) {
-            appendIndex(colour);
+            *to++ = colour;
             ++i;
         }
     }
+    gPsImport.indexCount += static_cast<uint32_t>(to - start);
     gPsImport.run.open = false;
     gPsImport.run.count = 0;
     gPsImport.run.colour = colour;
