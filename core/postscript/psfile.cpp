@@ -105,12 +105,8 @@ int32_t decrypt(PsFileEntry* e, int32_t cipher, int32_t prompt) {
     return plain;
 }
 
-int32_t eexecByte(PsFileEntry* e) {
-    if (e->eexec == 1) {
-        const int32_t b = rawByte(e);
-        if (b == -1) endError(e);
-        return b;
-    }
+// The next cipher byte of a hex section (two digits, white space skipped).
+int32_t eexecHexByte(PsFileEntry* e) {
     int32_t c;
     do c = rawByte(e);
     while (isEexecSpace(c));
@@ -121,6 +117,15 @@ int32_t eexecByte(PsFileEntry* e) {
     const int32_t lo = c == -1 ? 99 : psDigitValue(c);
     if (lo >= 16) endError(e);
     return hi << 4 | lo;
+}
+
+// The next cipher byte; a binary section's stays small enough to inline
+// where bytes are read in runs.
+int32_t eexecByte(PsFileEntry* e) {
+    if (e->eexec != 1) return eexecHexByte(e);
+    const int32_t b = rawByte(e);
+    if (b == -1) endError(e);
+    return b;
 }
 
 void setSlot(PsFileEntry* e, int32_t mode, FILE* fp, bool fontLookup) {
