@@ -3,8 +3,7 @@
 // drag-tick goal of 20 ms) by the engine, beside CGAL's corefinement with
 // the Epick kernel on the same faces cut into triangles. The first result
 // of each size is checked outside the timing: closed, and its volume
-// beside CGAL's (counter vol_rel_diff); counter faults is the page faults
-// of one run.
+// beside CGAL's (counter vol_rel_diff).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -12,8 +11,6 @@
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
-
-#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
@@ -110,18 +107,13 @@ void BM_Engine(benchmark::State& state) {
     BoolPrecision = 0.00001f;
     auto faces = static_cast<int32_t>(state.range(0));
     bool checked = false;
-    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Polyhedron* a = sphere(faces, 0);
         Polyhedron* b = sphere(faces, 0.6f);
-        rusage before{}, after{};
-        (void)getrusage(RUSAGE_SELF, &before);
         state.ResumeTiming();
         int32_t rc = boolEngineRun(a, &b, 2);
         state.PauseTiming();
-        (void)getrusage(RUSAGE_SELF, &after);
-        faults += after.ru_minflt - before.ru_minflt;
         if (rc == 0 && !checked) {
             checked = true;
             const double diff = checkResult(a, faces);
@@ -136,7 +128,6 @@ void BM_Engine(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_CgalCorefine(benchmark::State& state) {

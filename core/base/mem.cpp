@@ -37,7 +37,6 @@ struct TrackedHeap {
 TrackedHeap gHeap = {};
 int32_t gFailCountdown = 0;
 bool gPool = VLX_MEM_POOL_DEFAULT;
-size_t gKeptPages = 0;  // the figure memKeepFreedPages last set
 
 // The test hook: true when this request is the one chosen to fail.
 bool injectedFailure() {
@@ -208,16 +207,6 @@ size_t memBlockSize(const void* block) {
 void memCompact() {
     slabReleaseKept();
     malloc_trim(0);
-}
-
-void memKeepFreedPages(size_t bytes) {
-    // The C heap takes no larger figure for its own-pages limit.
-    constexpr size_t kLargest = 32u << 20;
-    if (bytes > kLargest) bytes = kLargest;
-    if (bytes <= gKeptPages) return;
-    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes)) == 0) return;
-    (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
-    gKeptPages = bytes;
 }
 
 void memUseSmallBlockPool(int32_t on) {

@@ -20,12 +20,6 @@ void memFree(void* block);  // null is ignored
 [[nodiscard]] size_t memBlockSize(const void* block);
 // Gives unused heap memory back to the system.
 void memCompact();
-// Blocks of up to bytes come from the heap rather than from pages of their
-// own, and freed heap memory is given back to the system only past twice
-// that, so that work repeated on tables of the same sizes finds its pages
-// already mapped. Raises the figures only (at most 32 MB a block);
-// memCompact still gives everything unused back.
-void memKeepFreedPages(size_t bytes);
 void memFill16(uint16_t value, uint16_t* dest, int32_t count);
 // *out = tracked copy of size bytes; returns 0. A null source stores null
 // and returns 0; errNoMemory (-2) with *out null when allocation fails.

@@ -113,13 +113,6 @@ void restore(Snapshot* s, Polyhedron* p) {
     p->head.flags = s->flags;
 }
 
-// The bytes of p's tables.
-size_t tableBytes(const Polyhedron* p) {
-    const MeshTables& m = p->mesh;
-    return 3 * sizeof(float) * p->vertexCount + 2 * sizeof(float) * p->uvCount + sizeof(HalfEdge) * m.halfEdgeCount +
-           sizeof(uint32_t) * m.vertexLinkCount + sizeof(MeshEdge) * m.edgeCount + sizeof(MeshLoop) * (m.loopCount + 1);
-}
-
 // An operand the engine can work on: finite positions, and every live
 // record naming records that exist.
 bool usable(const Polyhedron* p) {
@@ -295,10 +288,6 @@ int32_t boolEngineRun(Polyhedron* a, Polyhedron** pb, int32_t op) {
         (void)msgBoxInfoFmt(kWarning, "Un-successfull cross section.");
         return -1;
     }
-    // A Boolean redone at every drag step runs on operands of the same
-    // sizes: the tables it copies, grows, rebuilds and frees find their
-    // pages still mapped from the run before.
-    memKeepFreedPages(tableBytes(a) + tableBytes(*pb));
     Snapshot sa{}, sb{};
     cursorBeginWait();
     bool bDeleted = false;
