@@ -137,6 +137,11 @@ function(vlx_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The instrumented Debug build runs several times slower (the CGAL checks
+  # of the Boolean tests take over four minutes there).
+  if(VLX_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   # Each test program has a runtime folder of its own, so the program's DDE
   # service of one never answers another running at the same time.
