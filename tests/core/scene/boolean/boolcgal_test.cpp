@@ -21,6 +21,7 @@
 #include "core/scene/boolean/boolstate.h"
 #include "core/scene/poly/polyalg.h"
 #include "platform/win32/backend/headless.h"
+#include "tests/core/scene/boolean/boolcgal.h"
 #include "tests/core/scene/boolean/boolfixture.h"
 
 namespace {
@@ -28,28 +29,10 @@ using K = CGAL::Exact_predicates_exact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-// The faces of the polyhedron as triangles, outward (our faces run
-// clockwise seen from outside, CGAL's counter-clockwise).
 template <class M = Mesh>
 M toCgal(Polyhedron* p) {
-    using Point = typename M::Point;
-    EXPECT_EQ(meshRebuildFaces(p), 0);
     M m;
-    std::vector<typename M::Vertex_index> vs;
-    for (uint32_t v = 0; v < p->vertexCount; ++v)
-        vs.push_back(m.add_vertex(Point(p->vertices[3 * v], p->vertices[3 * v + 1], p->vertices[3 * v + 2])));
-    for (int32_t i = 0; i < p->faceCount; ++i) {
-        const PolyFace* f = p->faces[i];
-        std::vector<uint32_t> corners;
-        for (int16_t c = 0; c < f->count; ++c) corners.push_back(f->corners[c].vertex);
-        for (uint8_t h = 0; h < f->holeCount; ++h)
-            for (int16_t c = 0; c < f->holes[h]->count; ++c) corners.push_back(f->holes[h]->corners[c].vertex);
-        std::vector<int32_t> tri(3 * static_cast<size_t>(faceTriangleCount(f)) + 3);
-        int16_t n = faceTriangulate(f, p->vertices, tri.data(), static_cast<int32_t>(tri.size()));
-        for (int16_t t = 0; t < n; ++t)
-            m.add_face(vs[corners[tri[3 * t + 2]]], vs[corners[tri[3 * t + 1]]], vs[corners[tri[3 * t]]]);
-    }
-    m.collect_garbage();
+    EXPECT_TRUE(boolToCgal(p, &m));
     return m;
 }
 
