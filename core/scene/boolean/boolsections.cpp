@@ -176,30 +176,51 @@ void boolFreeSectionPairs() {
 
 int32_t boolAddSectionPair(const Polyhedron* m, uint32_t em, const Polyhedron* n, uint32_t en,
                            const float* p, int32_t side) {
-    (void)n;
     (void)p;
     BoolEngineState& s = boolEngineState();
-    if (!s.sectionEdges[0] || s.sectionCount >= s.sectionCapacity) return -2;
+    if (!s.sectionEdges[0]) return -2;
     uint32_t ea = side ? en : em, eb = side ? em : en;
     const Polyhedron* pa = side ? n : m;
+    const Polyhedron* pb = side ? m : n;
+    auto live = [](const Polyhedron* q, uint32_t e) {
+        if (e >= q->mesh.edgeCount) return false;
+        const MeshEdge& x = meshEdges(q)[e];
+        return x.half[0] != kMeshNone && x.half[1] != kMeshNone;
+    };
     auto key = [&](uint32_t e) {
         const HalfEdge* he = meshHalfEdges(pa);
         return pos(pa, he[meshEdges(pa)[e].half[1]].origin);
     };
-    const float* k = key(ea);
     auto less = [](const float* x, const float* y) {
         if (x[0] != y[0]) return x[0] < y[0];
         if (x[1] != y[1]) return x[1] < y[1];
         return x[2] < y[2];
     };
+    // A later contact can have undone an earlier pair's slit, killing its
+    // edge: a search that meets such a pair drops every dead pair (nothing
+    // traces them, and a dead edge has no position to sort by) and starts
+    // again.
+    const float* k = key(ea);
     uint32_t lo = 0, hi = s.sectionCount;
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
+        if (!live(pa, s.sectionEdges[0][mid])) {
+            uint32_t kept = 0;
+            for (uint32_t i = 0; i < s.sectionCount; ++i)
+                if (live(pa, s.sectionEdges[0][i]) && live(pb, s.sectionEdges[1][i])) {
+                    s.sectionEdges[0][kept] = s.sectionEdges[0][i];
+                    s.sectionEdges[1][kept++] = s.sectionEdges[1][i];
+                }
+            s.sectionCount = kept;
+            lo = 0, hi = kept;
+            continue;
+        }
         if (less(k, key(s.sectionEdges[0][mid])))
             hi = mid;
         else
             lo = mid + 1;
     }
+    if (s.sectionCount >= s.sectionCapacity) return -2;
     for (int i = 0; i < 2; ++i)
         std::memmove(s.sectionEdges[i] + lo + 1, s.sectionEdges[i] + lo,
                      (s.sectionCount - lo) * sizeof(uint32_t));

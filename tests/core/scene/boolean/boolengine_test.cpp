@@ -8,7 +8,9 @@
 #include "core/model/pedit/pedit.h"
 
 #include "core/scene/boolean/boolengine.h"
+#include "core/scene/boolean/boolsections.h"
 #include "core/scene/boolean/boolstate.h"
+#include "core/scene/halfedge/meshops.h"
 #include "platform/win32/backend/headless.h"
 #include "tests/core/scene/boolean/boolfixture.h"
 
@@ -179,5 +181,39 @@ TEST(BoolEngine, NestedCurvesInOneFace) {
     EXPECT_LT(v[1], 0.9 * vt);
     EXPECT_NEAR(v[0] + v[1], vb + vt, 1e-5 * vb);
     EXPECT_NEAR(v[2], vb - v[1], 1e-5 * vb);
+}
+}  // namespace
+
+namespace {
+// A contact processed later can undo an earlier slit, killing the edge its
+// section pair names: the next pair registered must not read that edge's
+// position to sort by. The dead pair goes; the live ones stay in order.
+TEST(BoolEngine, ASectionPairWhoseEdgeWasKilledIsDroppedWhenTheNextComes) {
+    BoolPrecision = 0.0005f;
+    Polyhedron* a = boolBox(0, 0, 0, 2, 2, 2);
+    Polyhedron* b = boolBox(1, 1, 1, 3, 3, 3);
+    ASSERT_TRUE(a && b);
+    BoolEngineState& s = boolEngineState();
+    s.sectionCount = 0;
+    ASSERT_EQ(boolAllocSectionPairs(8), 0);
+    const float p[3] = {0, 0, 0};
+    for (uint32_t e = 0; e < 3; ++e) ASSERT_EQ(boolAddSectionPair(a, e, b, e + 1, p, 0), 0);
+    uint32_t dead = s.sectionEdges[0][1], removed = 0, kept = 0, v1 = 0, v2 = 0, h1 = 0, h2 = 0;
+    ASSERT_EQ(meshKillEdgeFace(a, dead, &removed, &kept, &v1, &v2, &h1, &h2, 0), 1);
+    ASSERT_EQ(meshEdges(a)[dead].half[0], kMeshNone);
+    for (uint32_t e = 3; e < 6; ++e) ASSERT_EQ(boolAddSectionPair(b, e + 1, a, e, p, 1), 0);
+    ASSERT_EQ(s.sectionCount, 5u);
+    auto key = [&](uint32_t e) { return a->vertices[3 * meshHalfEdges(a)[meshEdges(a)[e].half[1]].origin]; };
+    for (uint32_t i = 0; i < s.sectionCount; ++i) {
+        EXPECT_NE(s.sectionEdges[0][i], dead);
+        EXPECT_EQ(s.sectionEdges[1][i], s.sectionEdges[0][i] + 1);
+        if (i > 0) {
+            EXPECT_LE(key(s.sectionEdges[0][i - 1]), key(s.sectionEdges[0][i]));
+        }
+    }
+    boolFreeSectionPairs();
+    s.sectionCount = 0;
+    (void)nodeDeleteTree(a);
+    (void)nodeDeleteTree(b);
 }
 }  // namespace
