@@ -180,17 +180,35 @@ int32_t meshMakeEdgeFaceAt(Polyhedron* p, uint32_t* edge, uint32_t* newLoop, uin
     return 1;
 }
 
-int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint32_t* keptLoop,
-                         uint32_t* v1, uint32_t* v2, uint32_t* h1out, uint32_t* h2out,
-                         int32_t takeOtherSide) {
+namespace {
+// The merged loop's record moves from loop `from` to loop `to` (whose
+// record is dropped): its holes name it anew, or its face's hole chain
+// does.
+void renameLoop(Polyhedron* p, uint32_t from, uint32_t to) {
+    MeshLoop* lp = meshLoops(p);
+    lp[to] = lp[from];
+    if (lp[to].outer == 0) {
+        for (uint32_t k = lp[to].next; k != 0; k = lp[k].next) lp[k].outer = to;
+    } else {
+        uint32_t* link = &lp[lp[to].outer].next;
+        while (*link != 0 && *link != from) link = &lp[*link].next;
+        if (*link == from) *link = to;
+    }
+}
+
+// meshKillEdgeFace; with eitherSide the shorter of the two runs takes the
+// other's loop number.
+[[gnu::always_inline]] inline int32_t killEdgeFace(Polyhedron* p, uint32_t e,
+                                                   uint32_t* removedLoop, uint32_t* keptLoop,
+                                                   uint32_t* v1, uint32_t* v2, uint32_t* h1out,
+                                                   uint32_t* h2out, int32_t takeOtherSide,
+                                                   bool eitherSide) {
     HalfEdge* he = meshHalfEdges(p);
     MeshEdge* ed = meshEdges(p);
     uint32_t h0 = ed[e].half[0], h1 = ed[e].half[1];
     uint32_t A = he[h0].loop, B = he[h1].loop;
     if (A == B) return meshKillEdgeMakeRing(p, e, removedLoop, keptLoop, v1, v2, h1out, h2out);
     uint32_t n0 = he[h0].next, n1 = he[h1].next;
-    *removedLoop = B;
-    *keptLoop = A;
     *v1 = he[h1].origin;
     *v2 = he[h0].origin;
     *h1out = n0;
@@ -207,12 +225,33 @@ int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint3
     splice(p, h0, h1);
     meshHalfEdgeUnlink(p, h0);
     meshHalfEdgeUnlink(p, h1);
-    // Only B's part of the joined cycle, from n1 up to A's part, changes
-    // its loop.
-    for (uint32_t h = n1; he[h].loop != A;) {
-        he[h].loop = A;
-        h = he[h].next;
-        if (h == n1) break;
+    // The joined cycle runs A's part from n0, then B's part from n1. Only
+    // one part changes its loop: B's, or with eitherSide the shorter one,
+    // found by walking both parts in step.
+    bool keepB = false;
+    if (eitherSide) {
+        for (uint32_t a = n0, b = n1;;) {
+            b = he[b].next;
+            if (he[b].loop != B || b == n1) break;
+            a = he[a].next;
+            if (he[a].loop != A || a == n0) {
+                keepB = true;
+                break;
+            }
+        }
+    }
+    if (keepB) {
+        for (uint32_t h = n0; he[h].loop != B;) {
+            he[h].loop = B;
+            h = he[h].next;
+            if (h == n0) break;
+        }
+    } else {
+        for (uint32_t h = n1; he[h].loop != A;) {
+            he[h].loop = A;
+            h = he[h].next;
+            if (h == n1) break;
+        }
     }
     link[*v2] = n1;
     link[*v1] = n0;
@@ -236,10 +275,28 @@ int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint3
     } else {
         moveAllHoles(p, B, lp[A].outer);
     }
-    clearLoop(p, B);
-    meshLoopFree(p, B);
+    // The merged loop's record is A's; with B's number kept it moves there.
+    if (keepB) renameLoop(p, A, B);
+    uint32_t gone = keepB ? A : B;
+    *removedLoop = gone;
+    *keptLoop = keepB ? B : A;
+    clearLoop(p, gone);
+    meshLoopFree(p, gone);
     markChanged(p);
     return 1;
+}
+}  // namespace
+
+int32_t meshKillEdgeFace(Polyhedron* p, uint32_t e, uint32_t* removedLoop, uint32_t* keptLoop,
+                         uint32_t* v1, uint32_t* v2, uint32_t* h1out, uint32_t* h2out,
+                         int32_t takeOtherSide) {
+    return killEdgeFace(p, e, removedLoop, keptLoop, v1, v2, h1out, h2out, takeOtherSide, false);
+}
+
+int32_t meshKillEdgeFaceEither(Polyhedron* p, uint32_t e, uint32_t* removedLoop,
+                               uint32_t* keptLoop, uint32_t* v1, uint32_t* v2, uint32_t* h1out,
+                               uint32_t* h2out, int32_t takeOtherSide) {
+    return killEdgeFace(p, e, removedLoop, keptLoop, v1, v2, h1out, h2out, takeOtherSide, true);
 }
 
 int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex, uint32_t v,

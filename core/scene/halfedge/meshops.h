@@ -40,6 +40,14 @@ void meshAttachHole(Polyhedron* p, uint32_t outer, uint32_t loop);
 [[nodiscard]] int32_t meshKillEdgeFace(Polyhedron* p, uint32_t edge, uint32_t* removedLoop,
                                        uint32_t* keptLoop, uint32_t* v1, uint32_t* v2, uint32_t* h1,
                                        uint32_t* h2, int32_t takeOtherSide);
+// meshKillEdgeFace keeps the loop of the edge's half[0] and removes
+// half[1]'s, relabelling all of the removed loop's half-edges, as the undo
+// steps need. This form keeps the number of the loop that has more
+// half-edges left (half[0]'s on a tie), so that a short face merged into a
+// long loop costs its own length; *keptLoop and *removedLoop say which.
+[[nodiscard]] int32_t meshKillEdgeFaceEither(Polyhedron* p, uint32_t edge, uint32_t* removedLoop,
+                                             uint32_t* keptLoop, uint32_t* v1, uint32_t* v2,
+                                             uint32_t* h1, uint32_t* h2, int32_t takeOtherSide);
 [[nodiscard]] int32_t meshMakeEdgeVertex(Polyhedron* p, uint32_t* edge, uint32_t* newVertex,
                                          uint32_t v, uint32_t loop, const float* position,
                                          const float* uv, const uint8_t* colour,

@@ -126,6 +126,136 @@ TEST(MeshOps, MakeEdgeFaceSplitsAQuadAndKillEdgeFaceMergesItBack) {
     (void)nodeDeleteTree(p);
 }
 
+// canon with each outline's material and flags.
+std::string canonWithMaterials(const Polyhedron* p) {
+    std::vector<std::string> loops;
+    const MeshLoop* lp = meshLoops(p);
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        if (lp[l].first == kMeshNone) continue;
+        std::string s = loopText(p, l);
+        if (lp[l].outer)
+            s += "hole of " + loopText(p, lp[l].outer);
+        else
+            s += "material " + std::to_string(lp[l].material) + " flags " +
+                 std::to_string(lp[l].flags);
+        loops.push_back(s);
+    }
+    std::sort(loops.begin(), loops.end());
+    std::string out;
+    for (const auto& s : loops) out += s + "\n";
+    return out;
+}
+
+// meshFrame with the walls listed first, so that their half-edges are
+// the edges' half[1] where they meet the top and bottom faces and holes.
+Polyhedron* wallsFirstFrame() {
+    Polyhedron* f = meshFrame();
+    std::vector<float> pos(f->vertices, f->vertices + 3 * f->vertexCount);
+    std::vector<LoopSpec> faces;
+    for (int32_t i = f->faceCount; i-- > 0;) {
+        const PolyFace* face = f->faces[i];
+        LoopSpec spec;
+        for (int16_t c = 0; c < face->count; ++c) spec.outline.push_back(face->corners[c].vertex);
+        for (uint8_t h = 0; h < face->holeCount; ++h) {
+            spec.holes.emplace_back();
+            for (int16_t c = 0; c < face->holes[h]->count; ++c)
+                spec.holes.back().push_back(face->holes[h]->corners[c].vertex);
+        }
+        faces.push_back(spec);
+    }
+    (void)nodeDeleteTree(f);
+    return meshFromLoops(pos, faces);
+}
+
+// A frame with its eight vertical edges split 0, 1 or 2 times, so that
+// walls, faces and the holes differ in length, and every outline a
+// material and flags of its own.
+void unevenFrame(Polyhedron** out, bool wallsFirst) {
+    Polyhedron* p = *out = built(wallsFirst ? wallsFirstFrame() : meshFrame(), 64);
+    for (uint32_t v = 0; v < 8; ++v) {
+        uint32_t far = v + 8;
+        for (uint32_t n = 0; n < v % 3; ++n) {
+            const HalfEdge* he = meshHalfEdges(p);
+            uint32_t e = 0;
+            auto joins = [&](uint32_t i) {
+                uint32_t a = he[meshEdges(p)[i].half[0]].origin,
+                         b = he[meshEdges(p)[i].half[1]].origin;
+                return (a == v && b == far) || (a == far && b == v);
+            };
+            while (e < p->mesh.edgeCount && !joins(e)) ++e;
+            ASSERT_LT(e, p->mesh.edgeCount);
+            float mid[3];
+            for (int k = 0; k < 3; ++k)
+                mid[k] = (p->vertices[3 * v + k] + p->vertices[3 * far + k]) / 2;
+            uint32_t m = 0, e2 = 0;
+            ASSERT_EQ(meshSplitEdge(p, &m, &e2, e, mid, 0.5f), 1);
+            far = m;
+        }
+    }
+    MeshLoop* lp = meshLoops(p);
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l)
+        if (lp[l].outer == 0)
+            lp[l].material = static_cast<uint16_t>(10 + l), lp[l].flags = static_cast<uint8_t>(l);
+}
+
+// Killing each edge between two loops of the uneven frame, once by
+// meshKillEdgeFace and once by meshKillEdgeFaceEither: the same faces,
+// holes, materials and flags come out; the longer loop's number stays
+// (half[0]'s on a tie) and the removed record is the first one handed
+// out again. Among the edges are a face with a hole merged into a longer
+// wall and a hole merged into a longer wall, so the hole chains are
+// renamed both ways.
+TEST(MeshOps, KillEdgeFaceEitherKeepsTheLongerLoopsNumber) {
+    int32_t keptHalf1 = 0, keptHalf1WithHoles = 0, keptHalf1Hole = 0, keptHalf0 = 0;
+    for (bool wallsFirst : {false, true}) {
+        Polyhedron* probe = nullptr;
+        ASSERT_NO_FATAL_FAILURE(unevenFrame(&probe, wallsFirst));
+        const uint32_t edges = probe->mesh.edgeCount;
+        (void)nodeDeleteTree(probe);
+        for (uint32_t e = 0; e < edges; ++e) {
+            SCOPED_TRACE(testing::Message() << "walls first " << wallsFirst << ", edge " << e);
+            Polyhedron *p = nullptr, *q = nullptr;
+            ASSERT_NO_FATAL_FAILURE(unevenFrame(&p, wallsFirst));
+            ASSERT_NO_FATAL_FAILURE(unevenFrame(&q, wallsFirst));
+            const HalfEdge* he = meshHalfEdges(q);
+            const MeshEdge ed = meshEdges(q)[e];  // every edge of the frame is live
+            uint32_t A = he[ed.half[0]].loop, B = he[ed.half[1]].loop;
+            if (A != B) {
+                uint32_t lenA = meshLoopLength(q, A), lenB = meshLoopLength(q, B);
+                uint32_t want = lenB > lenA ? B : A;
+                bool holes = meshLoops(q)[A].next != 0 && meshLoops(q)[A].outer == 0;
+                bool hole = meshLoops(q)[A].outer != 0;
+                uint32_t r, k, v1, v2, h1, h2, r2, k2, w1, w2, g1, g2;
+                ASSERT_EQ(meshKillEdgeFace(p, e, &r, &k, &v1, &v2, &h1, &h2, 0), 1);
+                ASSERT_EQ(meshKillEdgeFaceEither(q, e, &r2, &k2, &w1, &w2, &g1, &g2, 0), 1);
+                ASSERT_NO_FATAL_FAILURE(expectSound(q, 1));
+                EXPECT_EQ(canonWithMaterials(q), canonWithMaterials(p));
+                EXPECT_EQ(k2, want);
+                EXPECT_EQ(r2, A + B - want);
+                EXPECT_EQ(meshLoopLength(q, k2), lenA + lenB - 2);
+                EXPECT_EQ(w1, v1);
+                EXPECT_EQ(w2, v2);
+                EXPECT_EQ(g1, h1);
+                EXPECT_EQ(g2, h2);
+                EXPECT_EQ(meshLoopAlloc(q), r2);
+                if (want == B) {
+                    ++keptHalf1;
+                    keptHalf1WithHoles += holes;
+                    keptHalf1Hole += hole;
+                } else {
+                    ++keptHalf0;
+                }
+            }
+            (void)nodeDeleteTree(p);
+            (void)nodeDeleteTree(q);
+        }
+    }
+    EXPECT_GT(keptHalf0, 0);
+    EXPECT_GT(keptHalf1, 0);
+    EXPECT_GT(keptHalf1WithHoles, 0);
+    EXPECT_GT(keptHalf1Hole, 0);
+}
+
 TEST(MeshOps, MakeEdgeFaceHandsHolesToTheSideThatHoldsThem) {
     // The top face of a frame whose hole lies at x 1..2, y -0.5..0.5: the
     // diagonal from (-3, -3) to (3, 3) leaves it on the side of (3, -3).
@@ -456,10 +586,10 @@ TEST(MeshOps, RefusalsChangeNothing) {
     (void)nodeDeleteTree(p);
 }
 
-// Random edits on a subdivided cube: split edges, split faces, spurs, and
-// their inverses; the checker and Euler after every step, and at the end
-// faces rebuilt from the tables still close the solid with the winding it
-// had (normals into the solid).
+// Random edits on a subdivided cube: split edges, split faces (merged
+// again by either kill), spurs, and their inverses; the checker and Euler
+// after every step, and at the end faces rebuilt from the tables still
+// close the solid with the winding it had (normals into the solid).
 TEST(MeshOps, RandomEditsKeepTheInvariantsAndTheWinding) {
     Polyhedron* p = built(primCreateCube(3, 2, 2, 2), 4000);
     std::mt19937 rng(7);
@@ -498,7 +628,8 @@ TEST(MeshOps, RandomEditsKeepTheInvariantsAndTheWinding) {
                     8)
                     break;
                 uint32_t r, k, v1, v2, h1, h2;
-                rc = meshKillEdgeFace(p, pick, &r, &k, &v1, &v2, &h1, &h2, 0);
+                rc = step % 2 ? meshKillEdgeFaceEither(p, pick, &r, &k, &v1, &v2, &h1, &h2, 0)
+                              : meshKillEdgeFace(p, pick, &r, &k, &v1, &v2, &h1, &h2, 0);
                 break;
             }
             case 3: {
