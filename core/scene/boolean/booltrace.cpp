@@ -98,6 +98,16 @@ void undoStep(Polyhedron* m, const BoolStep& st, bool onA) {
     }
 }
 
+// A merge removed loop `from`: a closed curve's record that names it
+// names the merged loop `to` instead.
+void renameRecordLoop(int32_t side, uint32_t from, uint32_t to) {
+    BoolEngineState& s = boolEngineState();
+    if (!s.records[side]) return;
+    for (uint32_t i = 0; i < s.recordCount; ++i)
+        for (uint32_t& l : s.records[side][i].loop)
+            if (l == from) l = to;
+}
+
 bool inRecordLoops(int32_t side, uint32_t loop, int k) {
     const BoolEngineState& s = boolEngineState();
     for (uint32_t i = 0; i < s.recordCount; ++i)
@@ -202,7 +212,8 @@ int32_t boolCloseSectionEdge(Polyhedron* m, uint32_t h, int32_t side) {
     uint32_t h0 = meshEdges(m)[e].half[0], h1 = meshEdges(m)[e].half[1];
     uint32_t a = 0, b = 0, v1 = 0, v2 = 0, n1 = 0, n2 = 0;
     if (he[h0].loop != he[h1].loop) {
-        if (!meshKillEdgeFace(m, e, &a, &b, &v1, &v2, &n1, &n2, 0)) return 0;
+        if (!meshKillEdgeFaceEither(m, e, &a, &b, &v1, &v2, &n1, &n2, 0)) return 0;
+        renameRecordLoop(side, a, b);
         return boolLogTopologyOp(3, side, e, h1, h0, n1, n2);
     }
     // The cut closed a curve.
