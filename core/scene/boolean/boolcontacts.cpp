@@ -133,6 +133,75 @@ void dropInFace(int32_t side, uint32_t v) {
     }
     s.inFaceTail[side] = link;
 }
+
+// The vertex two edges share, or none.
+uint32_t sharedVertex(const Polyhedron* m, uint32_t e1, uint32_t e2) {
+    const HalfEdge* he = meshHalfEdges(m);
+    const MeshEdge& x = meshEdges(m)[e1];
+    const MeshEdge& y = meshEdges(m)[e2];
+    for (uint32_t h : x.half)
+        for (uint32_t k : y.half)
+            if (he[h].origin == he[k].origin) return he[h].origin;
+    return kMeshNone;
+}
+
+// Removes the hit on edge e of operand side that crosses edge crossed.
+void dropCrossing(int32_t side, uint32_t e, uint32_t crossed) {
+    BoolEngineState& s = boolEngineState();
+    if (e >= s.hitEdges[side]) return;
+    for (BoolEdgeHit** link = &s.hits[side][e]; *link; link = &(*link)->next)
+        if ((*link)->crossedEdge == static_cast<int32_t>(crossed)) {
+            BoolEdgeHit* x = *link;
+            *link = x->next;
+            memFree(x);
+            --s.hitCount[side];
+            return;
+        }
+}
+
+// An edge of m (operand side) crossing two edges of n within the tolerance
+// of each other, where those two meet at a vertex: the edge passes just
+// outside the tolerance of that vertex. Two splits there would leave a
+// piece shorter than the tolerance between two coincident pairs, each of
+// which sees half the crossing and slits nothing. The edge takes one
+// contact with the vertex instead: its split is put on the vertex, which
+// takes every face of m there (its own vertex-in-face contacts go), and
+// the two edges of n are not split.
+void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side) {
+    BoolEngineState& s = boolEngineState();
+    const HalfEdge* he = meshHalfEdges(m);
+    for (uint32_t e = 0; e < s.hitEdges[side]; ++e) {
+        for (BoolEdgeHit* h = s.hits[side][e]; h && h->next; h = h->next) {
+            BoolEdgeHit* x = h->next;
+            if (h->crossedEdge < 0 || x->crossedEdge < 0 || h->vertex >= 0 || x->vertex >= 0) continue;
+            if (!boolPointsCoincide(h->point, x->point)) continue;
+            auto e1 = static_cast<uint32_t>(h->crossedEdge), e2 = static_cast<uint32_t>(x->crossedEdge);
+            uint32_t v = sharedVertex(n, e1, e2);
+            if (v == kMeshNone) continue;
+            const MeshEdge& ed = meshEdges(m)[e];
+            const float* a = pos(m, he[ed.half[1]].origin);
+            const float* b = pos(m, he[ed.half[0]].origin);
+            const float* q = pos(n, v);
+            float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+            float dd = dot(d, d);
+            if (dd <= 0) continue;
+            // The split's place along the edge: the vertex's foot, kept
+            // between the two crossings so that the order of the hits holds.
+            float t = dot(w, d) / dd;
+            if (t <= x->t || t >= h->t) t = (h->t + x->t) / 2;
+            dropInFace(1 - side, v);
+            dropCrossing(1 - side, e1, e);
+            dropCrossing(1 - side, e2, e);
+            h->t = t;
+            std::memcpy(h->point, q, sizeof h->point);
+            h->vertex = static_cast<int32_t>(v);
+            h->crossedEdge = -1;
+            h->next = x->next;
+            memFree(x);
+            --s.hitCount[side];
+        }
+    }
+}
 }  // namespace
 
 int32_t boolAllocHitLists(uint32_t edgesA, uint32_t edgesB) {
@@ -326,6 +395,8 @@ int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
     BoolEngineState& s = boolEngineState();
     Polyhedron* ops[2] = {a, b};
     int32_t rc = 0;
+    mergeCornerCrossings(a, b, 0);
+    mergeCornerCrossings(b, a, 1);
     for (int side = 0; side < 2; ++side) {
         Polyhedron* m = ops[side];
         // First-run vertices that took a contact in place of a split.

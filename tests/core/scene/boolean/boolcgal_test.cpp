@@ -291,6 +291,13 @@ TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
         {198, {0.471229911f, -1.10775828f, 0.229478717f}, 0.0005f, 1},
         // Two crossings round one vertex, closer than two tolerances.
         {155, {1.13876987f, 0.967032433f, 0.895365477f}, 0.0005f, 2},
+        // An edge crossing two edges of the other within the tolerance of
+        // each other, beside the vertex those two share: one contact with
+        // that vertex (an A edge, a B edge, and one of each side where the
+        // vertex also lay in a face of the other).
+        {107, {0.315277219f, -1.2597754f, 0.426542759f}, 0.0005f, 2},
+        {171, {-0.349724174f, 0.88953805f, -0.0884385109f}, 0.0005f, 1},
+        {150, {0.382456064f, 0.816069841f, -0.771595895f}, 0.0005f, 0},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
