@@ -54,10 +54,23 @@ BoolBoxNode* newNode(const float* mn, const float* mx, int32_t count) {
 
 // One segment query: p0 + s d for s in [0, 1], and the segment's own box.
 struct Segment {
-    float p0[3], d[3], lo[3], hi[3];
+    float p0[3], d[3], lo[4], hi[4];
 };
 
 void setSegment(Segment* g, const float* p0, const float* d) {
+#ifdef __SSE2__
+    // As below, for all three axes at once: min and max take e when it is
+    // below or above.
+    __m128 a = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)),
+                             _mm_load_ss(p0 + 2));
+    __m128 b = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(d)),
+                             _mm_load_ss(d + 2));
+    __m128 e = _mm_add_ps(a, b);
+    _mm_storeu_ps(g->lo, _mm_min_ps(e, a));
+    _mm_storeu_ps(g->hi, _mm_max_ps(e, a));
+    std::memcpy(g->p0, p0, sizeof g->p0);
+    std::memcpy(g->d, d, sizeof g->d);
+#else
     for (int k = 0; k < 3; ++k) {
         g->p0[k] = p0[k];
         g->d[k] = d[k];
@@ -67,6 +80,7 @@ void setSegment(Segment* g, const float* p0, const float* d) {
         g->lo[k] = e < p0[k] ? e : p0[k];
         g->hi[k] = e > p0[k] ? e : p0[k];
     }
+#endif
 }
 
 // Whether the box lies apart from the segment's own box.
@@ -182,9 +196,125 @@ struct BoolBoxIndex {
     Boxes4* groups;     // the union boxes of blocks 4g to 4g + 3
     ItemBlock* blocks;  // four per group
     uint32_t nodeCount, leafCount, groupCount;
+    // A grid over the root box: one bit per cell, set where an item's box
+    // reaches. A segment whose box reaches only clear cells is apart from
+    // every item's box, so its query ends there.
+    // The fourth places are 0, for the tests of all three axes at once.
+    float gridMin[4], gridScale[4], gridLast[4];
+    uint32_t gridCells[3], gridRow, gridLayer;
+    uint64_t* gridBits;
 };
 
 namespace {
+// The grid has about kCellsPerItem cells for each item's box, at most
+// kGridAxisCells along an axis and kGridCells in all. A segment whose box
+// reaches more than kGridProbe cells skips the grid.
+constexpr double kCellsPerItem = 8;
+constexpr uint32_t kGridAxisCells = 512, kGridCells = 1u << 21, kGridProbe = 64;
+
+#ifdef __SSE2__
+__m128 load3(const float* v) {
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v)),
+                         _mm_load_ss(v + 2));
+}
+#endif
+
+// The cells of a box's corners, axis by axis. Every step keeps the order
+// of its input, so a box that reaches another on an axis reaches a cell of
+// the other's range.
+void cellRange(const BoolBoxIndex& x, const float* mn, const float* mx, int32_t* lo,
+               int32_t* hi) {
+    // lo and hi have four places, 16-byte aligned.
+#ifdef __SSE2__
+    __m128 origin = _mm_loadu_ps(x.gridMin), scale = _mm_loadu_ps(x.gridScale);
+    __m128 last = _mm_loadu_ps(x.gridLast), zero = _mm_setzero_ps();
+    __m128 a = _mm_mul_ps(_mm_sub_ps(load3(mn), origin), scale);
+    __m128 b = _mm_mul_ps(_mm_sub_ps(load3(mx), origin), scale);
+    // max and min as c > 0 ? c : 0 and c < last ? c : last.
+    a = _mm_min_ps(_mm_max_ps(a, zero), last);
+    b = _mm_min_ps(_mm_max_ps(b, zero), last);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), _mm_cvttps_epi32(a));
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), _mm_cvttps_epi32(b));
+#else
+    for (int k = 0; k < 3; ++k) {
+        float a = (mn[k] - x.gridMin[k]) * x.gridScale[k];
+        float b = (mx[k] - x.gridMin[k]) * x.gridScale[k];
+        a = a > 0 ? a : 0;
+        b = b > 0 ? b : 0;
+        a = a < x.gridLast[k] ? a : x.gridLast[k];
+        b = b < x.gridLast[k] ? b : x.gridLast[k];
+        lo[k] = static_cast<int32_t>(a), hi[k] = static_cast<int32_t>(b);
+    }
+#endif
+}
+
+// The grid's cells over the root box for the given number of items, and
+// its size in 64-bit words.
+size_t gridSize(BoolBoxIndex* x, const float* mn, const float* mx, uint32_t items) {
+    double len[3], volume = 1;
+    for (int k = 0; k < 3; ++k) {
+        len[k] = static_cast<double>(mx[k]) - mn[k];
+        if (len[k] > 0) volume *= len[k];
+    }
+    double side = items > 0 ? std::cbrt(volume / (kCellsPerItem * items)) : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        double total = 1;
+        for (int k = 0; k < 3; ++k) {
+            double n = side > 0 && len[k] > 0 ? std::ceil(len[k] / side) : 1;
+            x->gridCells[k] = static_cast<uint32_t>(std::clamp(n, 1.0, double{kGridAxisCells}));
+            total *= x->gridCells[k];
+        }
+        if (total <= kGridCells) break;
+        side *= std::cbrt(total / kGridCells) * 1.01;
+    }
+    for (int k = 0; k < 3; ++k) {
+        x->gridMin[k] = mn[k];
+        x->gridScale[k] = len[k] > 0 ? static_cast<float>(x->gridCells[k] / len[k]) : 0;
+        x->gridLast[k] = static_cast<float>(x->gridCells[k] - 1);
+    }
+    x->gridRow = x->gridCells[0];
+    x->gridLayer = x->gridCells[0] * x->gridCells[1];
+    size_t cells = size_t{x->gridLayer} * x->gridCells[2];
+    return (cells + 63) / 64;
+}
+
+void gridMark(BoolBoxIndex* x, const float* mn, const float* mx) {
+    alignas(16) int32_t lo[4], hi[4];
+    cellRange(*x, mn, mx, lo, hi);
+    for (int32_t z = lo[2]; z <= hi[2]; ++z)
+        for (int32_t y = lo[1]; y <= hi[1]; ++y) {
+            uint32_t row = z * x->gridLayer + y * x->gridRow;
+            for (int32_t c = lo[0]; c <= hi[0]; ++c)
+                x->gridBits[(row + c) >> 6] |= uint64_t{1} << ((row + c) & 63);
+        }
+}
+
+// Whether the box reaches only clear cells (false when it reaches too many
+// to look at).
+bool gridMisses(const BoolBoxIndex& x, const float* mn, const float* mx) {
+    alignas(16) int32_t lo[4], hi[4];
+    cellRange(x, mn, mx, lo, hi);
+    int32_t nx = hi[0] - lo[0], ny = hi[1] - lo[1], nz = hi[2] - lo[2];
+    if ((nx + 1) * (ny + 1) * (nz + 1) > static_cast<int32_t>(kGridProbe)) return false;
+    // The cells of a row along x, nx + 1 bits from row on, mostly lie in
+    // one word.
+    uint64_t run = (uint64_t{2} << nx) - 1;
+    uint32_t layer = lo[2] * x.gridLayer + lo[1] * x.gridRow + lo[0];
+    for (int32_t z = 0; z <= nz; ++z, layer += x.gridLayer) {
+        uint32_t row = layer;
+        for (int32_t y = 0; y <= ny; ++y, row += x.gridRow) {
+            uint32_t bit = row & 63;
+            if (bit + nx < 64) {
+                if (x.gridBits[row >> 6] >> bit & run) return false;
+                continue;
+            }
+            for (int32_t c = 0; c <= nx; ++c)
+                if (x.gridBits[(row + c) >> 6] >> ((row + c) & 63) & 1) return false;
+        }
+    }
+    return true;
+}
+
 // The segment's box, each bound in all four places, for the tests of four
 // boxes at once.
 struct SegmentLanes {
@@ -392,6 +522,7 @@ struct BuildNode {
     uint32_t child;  // an inner node's first child; the second follows
     uint32_t head;   // a leaf's first item
     uint32_t axis;   // an inner node's split axis
+    float low, high;  // on that axis, the second child's min and the first's max
 };
 
 struct BuildItem {
@@ -459,6 +590,8 @@ int32_t buildSplit(TreeBuild* t, uint32_t n) {
     node.child = ia;
     node.head = kNone;
     node.axis = static_cast<uint32_t>(axis);
+    node.low = b.min[axis];
+    node.high = a.max[axis];
     uint32_t* tail = &b.head;
     uint32_t* link = &a.head;
     while (*link != kNone) {
@@ -484,41 +617,45 @@ int32_t buildSplit(TreeBuild* t, uint32_t n) {
     return 0;
 }
 
-// As boolBoxTreeInsert. 0, or -2 without memory.
+// As boolBoxTreeInsert, for a face whose box meets the root's. 0, or -2
+// without memory.
 int32_t buildInsert(TreeBuild* t, uint32_t face) {
     const float* box = t->faces[face].box;
-    if (buildMisses(t->nodes[0], box)) return 0;
-    // Each step takes one node and puts back at most two, one level down.
+    // Each step goes one level down; where the box meets both children, the
+    // second waits on the stack.
     uint32_t stack[2 * (kDepthLimit + 2)][2];
     int32_t top = 0;
-    stack[top][0] = 0;
-    stack[top++][1] = 1;
-    while (top > 0) {
-        --top;
-        uint32_t n = stack[top][0], depth = stack[top][1];
+    uint32_t n = 0, depth = 1;
+    for (;;) {
         if (t->nodes[n].count <= -kLeafItems && depth < static_cast<uint32_t>(kDepthLimit) &&
             buildSplit(t, n) < 0)
             return -2;
         const BuildNode& node = t->nodes[n];
         if (node.count == 0 && node.child != kNone) {
             // The children have their parent's box but on the split axis,
-            // and the box meets the parent's: only that axis can part them.
+            // and the box meets the parent's: only that axis can part them,
+            // and the box meets one of them at least.
             uint32_t k = node.axis;
-            if (!(t->nodes[node.child + 1].min[k] > box[3 + k])) {
+            ++depth;
+            if (box[k] > node.high) {
+                n = node.child + 1;
+                continue;
+            }
+            if (!(node.low > box[3 + k])) {
                 stack[top][0] = node.child + 1;
-                stack[top++][1] = depth + 1;
+                stack[top++][1] = depth;
             }
-            if (!(box[k] > t->nodes[node.child].max[k])) {
-                stack[top][0] = node.child;
-                stack[top++][1] = depth + 1;
-            }
-        } else {
-            if (!reserve(&t->items, &t->itemCapacity, t->itemCount + 1)) return -2;
-            t->nodes[n].head = addItem(t, face, t->nodes[n].head);
-            --t->nodes[n].count;
+            n = node.child;
+            continue;
         }
+        if (!reserve(&t->items, &t->itemCapacity, t->itemCount + 1)) return -2;
+        t->nodes[n].head = addItem(t, face, t->nodes[n].head);
+        --t->nodes[n].count;
+        if (top == 0) return 0;
+        --top;
+        n = stack[top][0];
+        depth = stack[top][1];
     }
-    return 0;
 }
 
 // The tree of the built tables below root, in the records.
@@ -577,17 +714,24 @@ int32_t placeIndex(const TreeBuild& t, BoolBoxNode* root, BoolBoxIndex** slot) {
             ++leaves;
         }
     uint32_t records = t.nodeCount - 1 + t.itemCount;
-    size_t at[6];
+    const BuildNode& top = t.nodes[0];
+    BoolBoxIndex grid{};
+    size_t words = gridSize(&grid, top.min, top.max, t.faceCount);
+    size_t at[7];
     at[0] = roundUp(sizeof(BoolBoxIndex));
     at[1] = at[0] + roundUp(sizeof(BoolBoxNode) * records);
     at[2] = at[1] + roundUp(sizeof(IndexNode) * t.nodeCount);
     at[3] = at[2] + roundUp(sizeof(IndexLeaf) * leaves);
     at[4] = at[3] + roundUp(sizeof(Boxes4) * groups);
-    at[5] = at[4] + sizeof(ItemBlock) * kLanes * groups;
-    auto* base = static_cast<unsigned char*>(memAlloc(at[5]));
+    at[5] = at[4] + roundUp(sizeof(ItemBlock) * kLanes * groups);
+    at[6] = at[5] + sizeof(uint64_t) * words;
+    auto* base = static_cast<unsigned char*>(memAlloc(at[6]));
     if (!base) return -2;
     auto* index = reinterpret_cast<BoolBoxIndex*>(base);
-    *index = {};
+    *index = grid;
+    index->gridBits = reinterpret_cast<uint64_t*>(base + at[5]);
+    std::memset(index->gridBits, 0, sizeof(uint64_t) * words);
+    for (uint32_t i = 0; i < t.faceCount; ++i) gridMark(index, t.faces[i].box, t.faces[i].box + 3);
     index->root = root;
     index->records = reinterpret_cast<BoolBoxNode*>(base + at[0]);
     index->recordCount = records;
@@ -598,8 +742,8 @@ int32_t placeIndex(const TreeBuild& t, BoolBoxNode* root, BoolBoxIndex** slot) {
     index->blocks = reinterpret_cast<ItemBlock*>(base + at[4]);
     placeTree(t, root, index->records);
     IndexFill f{index};
-    const BoolBoxNode* top = root;
-    (void)fillNode(&f, &top, 1);
+    const BoolBoxNode* start = root;
+    (void)fillNode(&f, &start, 1);
     *slot = index;
     return 0;
 }
@@ -627,10 +771,11 @@ int32_t buildIndexed(const Polyhedron* p, BoolBoxNode* root, int32_t progress,
     }
     for (uint32_t l = 1; l <= loops && rc == 0; ++l) {
         if (lp[l].outer != 0 || lp[l].first == kMeshNone) continue;
+        // Only the faces whose box meets the root's go in, and keep theirs.
         BuildFace& f = t.faces[t.faceCount];
         boolLoopBox(p, lp[l].first, f.box, f.box + 3);
         f.loop = l;
-        rc = buildInsert(&t, t.faceCount++);
+        if (!buildMisses(t.nodes[0], f.box)) rc = buildInsert(&t, t.faceCount++);
         if (progress) boolProgressTick(static_cast<int32_t>(l));
     }
     if (rc == 0) rc = placeIndex(t, root, slot);
@@ -660,7 +805,7 @@ void scanLeaf(const BoolBoxIndex& x, const IndexLeaf& n, const Segment& g, const
     }
 }
 
-void queryIndex(const BoolBoxIndex& x, const Segment& g) {
+[[gnu::noinline]] void queryIndex(const BoolBoxIndex& x, const Segment& g) {
     // Below the root node every level holds at most four nodes of the tree,
     // whose depth is at most kDepthLimit.
     SegmentLanes s = segmentLanes(g);
@@ -871,7 +1016,7 @@ BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const f
     Segment g;
     setSegment(&g, p0, d);
     if (const BoolBoxIndex* x = currentIndex(node)) {
-        queryIndex(*x, g);
+        if (!gridMisses(*x, g.lo, g.hi)) queryIndex(*x, g);
         return s.queryResult;
     }
     if (!segmentMeetsBox(node, g)) return nullptr;

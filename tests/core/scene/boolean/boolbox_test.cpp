@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -189,6 +190,47 @@ TEST(BoolBoxTree, ABuiltTreeAnswersAsItsWalkAndAnInsertAfterwardsIsSeen) {
     boolFreeBoxTree(&root);
     (void)nodeDeleteTree(p);
     (void)nodeDeleteTree(q);
+}
+
+TEST(BoolBoxTree, ASegmentThatTouchesAFaceBoxFromOutsideFindsIt) {
+    // Short segments that start on a face box's corner, or in the middle of
+    // one of its sides, and run away from it: the boxes meet on their
+    // bounds only, where a built tree's quick refusal of far segments must
+    // not turn them away.
+    BoolPrecision = 0.0005f;
+    Polyhedron* p = built(primCreateSphere(40, 26, 1));
+    BoolBoxNode root;
+    rootOver(&root, -1.5f, 1.5f);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    const MeshLoop* lp = meshLoops(p);
+    auto finds = [&](const float* a, const float* b, uint32_t face) {
+        std::vector<uint32_t> got = faceList(&root, a, b);
+        return std::find(got.begin(), got.end(), face) != got.end();
+    };
+    int32_t faces = 0;
+    for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
+        if (lp[l].outer) continue;
+        ++faces;
+        float mn[3], mx[3];
+        boolLoopBox(p, lp[l].first, mn, mx);
+        float up[3] = {mx[0] + 0.01f, mx[1] + 0.01f, mx[2] + 0.01f};
+        float down[3] = {mn[0] - 0.01f, mn[1] - 0.01f, mn[2] - 0.01f};
+        EXPECT_TRUE(finds(mx, up, l)) << l;
+        EXPECT_TRUE(finds(mn, down, l)) << l;
+        for (int k = 0; k < 3; ++k) {
+            float a[3], b[3];
+            for (int j = 0; j < 3; ++j) a[j] = b[j] = (mn[j] + mx[j]) / 2;
+            a[k] = mx[k];
+            b[k] = mx[k] + 0.02f;
+            EXPECT_TRUE(finds(a, b, l)) << l << " " << k;
+            a[k] = mn[k];
+            b[k] = mn[k] - 0.02f;
+            EXPECT_TRUE(finds(a, b, l)) << l << " " << k;
+        }
+    }
+    EXPECT_GT(faces, 900);
+    boolFreeBoxTree(&root);
+    (void)nodeDeleteTree(p);
 }
 
 TEST(BoolBoxTree, ABoxOnTheSplitPlaneLiesInBothHalvesAndIsReportedOnce) {
