@@ -37,6 +37,9 @@ struct TrackedHeap {
 TrackedHeap gHeap = {};
 int32_t gFailCountdown = 0;
 bool gPool = VLX_MEM_POOL_DEFAULT;
+// The figures memKeepFreedPages last gave the C heap.
+size_t gOwnPagesFrom = 0;
+size_t gKeptFreed = 0;
 
 // The test hook: true when this request is the one chosen to fail.
 bool injectedFailure() {
@@ -207,6 +210,21 @@ size_t memBlockSize(const void* block) {
 void memCompact() {
     slabReleaseKept();
     malloc_trim(0);
+}
+
+void memKeepFreedPages(size_t bytes, size_t kept) {
+    constexpr size_t kLargestBlock = size_t(32) << 20, kLargestKept = size_t(1) << 30;
+    bytes = bytes < kLargestBlock ? bytes : kLargestBlock;
+    kept = kept < kLargestKept ? kept : kLargestKept;
+    // Until the first call the C heap moves both figures itself; once one
+    // is set it stops, so both are set together.
+    if (bytes <= gOwnPagesFrom && kept <= gKeptFreed) return;
+    bytes = bytes > gOwnPagesFrom ? bytes : gOwnPagesFrom;
+    kept = kept > gKeptFreed ? kept : gKeptFreed;
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes)) == 0) return;
+    if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept)) == 0) return;
+    gOwnPagesFrom = bytes;
+    gKeptFreed = kept;
 }
 
 void memUseSmallBlockPool(int32_t on) {

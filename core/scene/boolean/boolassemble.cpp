@@ -87,6 +87,16 @@ void dropStraightVertex(Polyhedron* a, uint32_t v) {
     }
 }
 
+// Box bounds taking a coordinate: as fmin and fmax (a NaN leaves the bound
+// alone), without their calls.
+void lower(float* bound, float x) {
+    if (x < *bound) *bound = x;
+}
+
+void raise(float* bound, float x) {
+    if (x > *bound) *bound = x;
+}
+
 bool dropped(int32_t side, int32_t op, int32_t label) {
     if (op == 0) return label == kBoolInside;
     if (op == 1) return label == kBoolOutside;
@@ -230,10 +240,10 @@ int32_t boolClassifyVertices(Polyhedron* m, int32_t side, int32_t* labels, const
         if (r != v) labels[v] = static_cast<int32_t>(r);
     }
     float nmin[3] = {8e18f, 8e18f, 8e18f}, nmax[3] = {-8e18f, -8e18f, -8e18f};
+    const uint32_t* nLink = meshVertexLinks(n);
     for (uint32_t v = 0; v < n->mesh.vertexLinkCount; ++v)
-        if (meshVertexLinks(n)[v] != kMeshNone)
-            for (int k = 0; k < 3; ++k)
-                nmin[k] = std::fmin(nmin[k], pos(n, v)[k]), nmax[k] = std::fmax(nmax[k], pos(n, v)[k]);
+        if (nLink[v] != kMeshNone)
+            for (int k = 0; k < 3; ++k) lower(&nmin[k], pos(n, v)[k]), raise(&nmax[k], pos(n, v)[k]);
     auto* box = static_cast<float*>(memAlloc((static_cast<size_t>(nv) + 1) * 6 * sizeof(float)));
     if (!box) return -2;
     for (uint32_t v = 0; v < nv; ++v)
@@ -243,9 +253,7 @@ int32_t boolClassifyVertices(Polyhedron* m, int32_t side, int32_t* labels, const
         if (link[v] == kMeshNone) continue;
         uint32_t r = labels[v] >= 0 ? static_cast<uint32_t>(labels[v]) : v;
         if (labels[r] != kBoolUndecided) continue;
-        for (int k = 0; k < 3; ++k)
-            box[6 * r + k] = std::fmin(box[6 * r + k], pos(m, v)[k]),
-                        box[6 * r + 3 + k] = std::fmax(box[6 * r + 3 + k], pos(m, v)[k]);
+        for (int k = 0; k < 3; ++k) lower(&box[6 * r + k], pos(m, v)[k]), raise(&box[6 * r + 3 + k], pos(m, v)[k]);
     }
     BoolBoxNode tree{};
     bool built = false;

@@ -22,6 +22,7 @@
 
 namespace {
 constexpr char kWarning[] = "Warning";
+constexpr size_t kKeptFactor = 8;
 
 // Everything the engine changes in one operand as it was, so that a failed
 // run puts it back exactly: the tables themselves, while the operand works
@@ -111,6 +112,14 @@ void restore(Snapshot* s, Polyhedron* p) {
     p->mesh.loopCount = s->loops;
     p->mesh.freeLoop = s->freeLoop;
     p->head.flags = s->flags;
+}
+
+// The bytes of p's half-edge tables and positions.
+size_t tableBytes(const Polyhedron* p) {
+    const MeshTables& m = p->mesh;
+    return 3 * sizeof(float) * p->vertexCount + 2 * sizeof(float) * p->uvCount +
+           sizeof(HalfEdge) * m.halfEdgeCount + sizeof(uint32_t) * m.vertexLinkCount +
+           sizeof(MeshEdge) * m.edgeCount + sizeof(MeshLoop) * (m.loopCount + 1);
 }
 
 // An operand the engine can work on: finite positions, and every live
@@ -288,6 +297,13 @@ int32_t boolEngineRun(Polyhedron* a, Polyhedron** pb, int32_t op) {
         (void)msgBoxInfoFmt(kWarning, "Un-successfull cross section.");
         return -1;
     }
+    // A Boolean redone at each drag step works on tables of the same sizes
+    // every time: the copies, the grown and the rebuilt tables find the
+    // pages the run before freed. A run holds about three times its
+    // operands' tables at its peak; the factor leaves room for the
+    // caller's own tables made between runs.
+    size_t bytes = tableBytes(a) + tableBytes(*pb);
+    memKeepFreedPages(bytes, kKeptFactor * bytes);
     Snapshot sa{}, sb{};
     cursorBeginWait();
     bool bDeleted = false;

@@ -26,10 +26,13 @@ void boolProgressReset() {
 
 void boolProgressTick(int32_t index) {
     BoolEngineState& s = boolEngineState();
+    s.progressTicks += s.progressIncrement;
+    // Most ticks come before the 101st since the last showing: the percent
+    // is worked out only when it could be shown.
+    if (s.progressTicks < 101) return;
     float scale = s.progressScale > 0 ? s.progressScale : 1.0f;
     auto pct = s.progressBase + static_cast<int32_t>(static_cast<float>(index) / scale);
-    s.progressTicks += s.progressIncrement;
-    if (pct != s.progressShown && s.progressTicks >= 101) {
+    if (pct != s.progressShown) {
         if (s.progressText) statusShowMessageFloats(s.progressText, static_cast<float>(pct), 0.0f);
         s.progressShown = pct;
         s.progressTicks = 0;

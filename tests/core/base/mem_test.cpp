@@ -2,6 +2,7 @@
 #include "core/base/mem.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstring>
@@ -142,6 +143,25 @@ TEST(MemTest, PoolAndPlainHeapAgree) {
     EXPECT_EQ(counts().blocks, c0.blocks);
     EXPECT_EQ(counts().bytes, c0.bytes);
     memCompact();
+}
+
+// A large block then comes from the heap rather than a mapping of its
+// own, and once freed its pages stay with the heap until memCompact.
+TEST(MemTest, KeptPagesStayWithTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap takes no such settings";
+#endif
+    constexpr size_t kBlock = size_t(6) << 20;
+    memKeepFreedPages(2 * kBlock, 16 * kBlock);
+    size_t mapped = mallinfo2().hblks;
+    void* b = memAlloc(kBlock);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped);
+    std::memset(b, 1, kBlock);
+    memFree(b);
+    EXPECT_GE(mallinfo2().fordblks, kBlock);
+    memCompact();
+    EXPECT_LT(mallinfo2().keepcost, kBlock);
 }
 
 TEST(MemTest, DupAndFill) {
