@@ -213,16 +213,19 @@ void memCompact() {
 }
 
 void memKeepFreedPages(size_t bytes, size_t kept) {
-    constexpr size_t kLargestBlock = size_t(32) << 20, kLargestKept = size_t(1) << 30;
-    bytes = bytes < kLargestBlock ? bytes : kLargestBlock;
+    constexpr size_t kLargestThreshold = size_t(32) << 20, kLargestKept = size_t(1) << 30;
     kept = kept < kLargestKept ? kept : kLargestKept;
-    // Until the first call the C heap moves both figures itself; once one
-    // is set it stops, so both are set together.
     if (bytes <= gOwnPagesFrom && kept <= gKeptFreed) return;
     bytes = bytes > gOwnPagesFrom ? bytes : gOwnPagesFrom;
     kept = kept > gKeptFreed ? kept : gKeptFreed;
-    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes)) == 0) return;
-    if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept)) == 0) return;
+    // Until the first call the C heap moves its figures itself; once one is
+    // set it stops, so all are set together. Past its largest threshold it
+    // can only stop making mappings altogether: a block in a mapping of its
+    // own gets fresh pages each time, which for tables of hundreds of MB
+    // costs more than the work done in them.
+    int set = bytes > kLargestThreshold ? mallopt(M_MMAP_MAX, 0)
+                                        : mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
+    if (set == 0 || mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept)) == 0) return;
     gOwnPagesFrom = bytes;
     gKeptFreed = kept;
 }

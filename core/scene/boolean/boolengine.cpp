@@ -299,11 +299,13 @@ int32_t boolEngineRun(Polyhedron* a, Polyhedron** pb, int32_t op) {
     }
     // A Boolean redone at each drag step works on tables of the same sizes
     // every time: the copies, the grown and the rebuilt tables find the
-    // pages the run before freed. A run holds about three times its
-    // operands' tables at its peak; the factor leaves room for the
-    // caller's own tables made between runs.
+    // pages the run before freed. The largest block is the result's
+    // half-edges, at most both operands' and the seams'; a run holds about
+    // three times its operands' tables at its peak, and the factor leaves
+    // room for the caller's own tables made between runs.
+    size_t halves = sizeof(HalfEdge) * (size_t{a->mesh.halfEdgeCount} + (*pb)->mesh.halfEdgeCount);
     size_t bytes = tableBytes(a) + tableBytes(*pb);
-    memKeepFreedPages(bytes, kKeptFactor * bytes);
+    memKeepFreedPages(halves + halves / 4, kKeptFactor * bytes);
     Snapshot sa{}, sb{};
     cursorBeginWait();
     bool bDeleted = false;

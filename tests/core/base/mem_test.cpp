@@ -162,6 +162,14 @@ TEST(MemTest, KeptPagesStayWithTheHeap) {
     EXPECT_GE(mallinfo2().fordblks, kBlock);
     memCompact();
     EXPECT_LT(mallinfo2().keepcost, kBlock);
+    // Past the C heap's largest threshold no block gets a mapping.
+    constexpr size_t kHuge = size_t(40) << 20;
+    memKeepFreedPages(kHuge, 4 * kHuge);
+    void* h = memAlloc(kHuge);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mallinfo2().hblks, mapped);
+    memFree(h);
+    memCompact();
 }
 
 TEST(MemTest, DupAndFill) {
