@@ -20,7 +20,7 @@ struct MeshRebuildPart {
     Polyhedron* p;
     const uint8_t* keep;  // per vertex: 0 dropped; null keeps every vertex in use
     int32_t reversed;     // the loops run the other way (faces point inwards)
-    MeshRenumber map;     // filled by meshRebuildTables, freed by meshFreeRenumber
+    MeshRenumber map;     // filled by meshRebuildTables (one block), freed by meshFreeRenumber
 };
 
 // Replaces dst's tables by the kept records of the parts, in order (dst is
