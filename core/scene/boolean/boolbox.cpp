@@ -57,7 +57,8 @@ struct Segment {
     float p0[3], d[3], lo[4], hi[4];
 };
 
-void setSegment(Segment* g, const float* p0, const float* d) {
+// The segment's own box; lo and hi have four places.
+void segmentBox(const float* p0, const float* d, float* lo, float* hi) {
 #ifdef __SSE2__
     // As below, for all three axes at once: min and max take e when it is
     // below or above.
@@ -66,21 +67,23 @@ void setSegment(Segment* g, const float* p0, const float* d) {
     __m128 b = _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(d)),
                              _mm_load_ss(d + 2));
     __m128 e = _mm_add_ps(a, b);
-    _mm_storeu_ps(g->lo, _mm_min_ps(e, a));
-    _mm_storeu_ps(g->hi, _mm_max_ps(e, a));
-    std::memcpy(g->p0, p0, sizeof g->p0);
-    std::memcpy(g->d, d, sizeof g->d);
+    _mm_storeu_ps(lo, _mm_min_ps(e, a));
+    _mm_storeu_ps(hi, _mm_max_ps(e, a));
 #else
     for (int k = 0; k < 3; ++k) {
-        g->p0[k] = p0[k];
-        g->d[k] = d[k];
         // Positions are finite, so plain comparisons do what fmin and fmax
         // would, without the library calls.
         float e = p0[k] + d[k];
-        g->lo[k] = e < p0[k] ? e : p0[k];
-        g->hi[k] = e > p0[k] ? e : p0[k];
+        lo[k] = e < p0[k] ? e : p0[k];
+        hi[k] = e > p0[k] ? e : p0[k];
     }
 #endif
+}
+
+void setSegment(Segment* g, const float* p0, const float* d) {
+    std::memcpy(g->p0, p0, sizeof g->p0);
+    std::memcpy(g->d, d, sizeof g->d);
+    segmentBox(p0, d, g->lo, g->hi);
 }
 
 // Whether the box lies apart from the segment's own box.
@@ -281,10 +284,17 @@ size_t gridSize(BoolBoxIndex* x, const float* mn, const float* mx, uint32_t item
 void gridMark(BoolBoxIndex* x, const float* mn, const float* mx) {
     alignas(16) int32_t lo[4], hi[4];
     cellRange(*x, mn, mx, lo, hi);
+    int32_t nx = hi[0] - lo[0];
+    uint64_t run = (uint64_t{2} << nx) - 1;  // a row's cells, as in gridMisses
     for (int32_t z = lo[2]; z <= hi[2]; ++z)
         for (int32_t y = lo[1]; y <= hi[1]; ++y) {
-            uint32_t row = z * x->gridLayer + y * x->gridRow;
-            for (int32_t c = lo[0]; c <= hi[0]; ++c)
+            uint32_t row = z * x->gridLayer + y * x->gridRow + lo[0];
+            uint32_t bit = row & 63;
+            if (nx < 63 && bit + nx < 64) {
+                x->gridBits[row >> 6] |= run << bit;
+                continue;
+            }
+            for (int32_t c = 0; c <= nx; ++c)
                 x->gridBits[(row + c) >> 6] |= uint64_t{1} << ((row + c) & 63);
         }
 }
@@ -390,12 +400,14 @@ void putBox(Boxes4* b, int j, const float* mn, const float* mx) {
     for (int k = 0; k < 3; ++k) b->min[k][j] = mn[k], b->max[k][j] = mx[k];
 }
 
+#ifndef __SSE2__
 void growBox(Boxes4* b, int j, const float* mn, const float* mx) {
     for (int k = 0; k < 3; ++k) {
         if (mn[k] < b->min[k][j]) b->min[k][j] = mn[k];
         if (mx[k] > b->max[k][j]) b->max[k][j] = mx[k];
     }
 }
+#endif
 
 uint32_t groupsFor(int32_t items) {
     return static_cast<uint32_t>((items + kLanes * kLanes - 1) / (kLanes * kLanes));
@@ -404,6 +416,16 @@ uint32_t groupsFor(int32_t items) {
 struct IndexFill {
     BoolBoxIndex* index;
 };
+
+#ifdef __SSE2__
+// A block's four item boxes (min or max corners, x y z 0 each) side by
+// side in out, and grown into the group's box g in lane order.
+void putBlock(__m128* corner, float (*out)[kLanes], bool low, __m128* g) {
+    for (int j = 0; j < kLanes; ++j) *g = low ? _mm_min_ps(corner[j], *g) : _mm_max_ps(corner[j], *g);
+    _MM_TRANSPOSE4_PS(corner[0], corner[1], corner[2], corner[3]);
+    for (int k = 0; k < 3; ++k) _mm_storeu_ps(out[k], corner[k]);
+}
+#endif
 
 uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
     BoolBoxIndex* x = f->index;
@@ -416,6 +438,29 @@ uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
         Boxes4* group = &x->groups[x->groupCount + g];
         for (int b = 0; b < kLanes; ++b) {
             ItemBlock* block = &x->blocks[kLanes * (x->groupCount + g) + b];
+#ifdef __SSE2__
+            // As below, four items at a time: min and max keep the group's
+            // bound unless the item's lies below or above it.
+            __m128 lo[kLanes], hi[kLanes];
+            for (int j = 0; j < kLanes; ++j) {
+                block->item[j] = it;
+                if (it) {
+                    lo[j] = load3(it->min);
+                    hi[j] = load3(it->max);
+                    it = it->next;
+                } else {
+                    lo[j] = _mm_set1_ps(kEmptyMin);
+                    hi[j] = _mm_set1_ps(kEmptyMax);
+                }
+            }
+            __m128 gmin = _mm_set1_ps(kEmptyMin), gmax = _mm_set1_ps(kEmptyMax);
+            putBlock(lo, block->box.min, true, &gmin);
+            putBlock(hi, block->box.max, false, &gmax);
+            float mn[4], mx[4];
+            _mm_storeu_ps(mn, gmin);
+            _mm_storeu_ps(mx, gmax);
+            putBox(group, b, mn, mx);
+#else
             setEmpty(group, b);
             for (int j = 0; j < kLanes; ++j) {
                 block->item[j] = it;
@@ -427,6 +472,7 @@ uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
                     setEmpty(&block->box, j);
                 }
             }
+#endif
         }
     }
     x->groupCount += out->groupCount;
@@ -504,11 +550,6 @@ BoolBoxIndex** indexSlot(const BoolBoxNode* root) {
     for (BoolBoxIndex*& slot : s.boxIndex)
         if (slot && slot->root == root) return &slot;
     return nullptr;
-}
-
-const BoolBoxIndex* currentIndex(const BoolBoxNode* root) {
-    BoolBoxIndex** slot = indexSlot(root);
-    return slot && (*slot)->current ? *slot : nullptr;
 }
 
 // Building a tree in flat tables: the same steps as boolBoxTreeInsert and
@@ -962,10 +1003,12 @@ void boolLoopBox(const Polyhedron* p, uint32_t firstHalf, float* mn, float* mx) 
         hi = _mm_max_ps(x, hi);
         h = he[h].next;
     } while (h != firstHalf);
-    float l[4], u[4];
-    _mm_storeu_ps(l, lo);
-    _mm_storeu_ps(u, hi);
-    for (int k = 0; k < 3; ++k) mn[k] = l[k] - e, mx[k] = u[k] + e;
+    lo = _mm_sub_ps(lo, _mm_set1_ps(e));
+    hi = _mm_add_ps(hi, _mm_set1_ps(e));
+    _mm_storel_pi(reinterpret_cast<__m64*>(mn), lo);
+    _mm_store_ss(mn + 2, _mm_movehl_ps(lo, lo));
+    _mm_storel_pi(reinterpret_cast<__m64*>(mx), hi);
+    _mm_store_ss(mx + 2, _mm_movehl_ps(hi, hi));
 #else
     for (int k = 0; k < 3; ++k) mn[k] = 8e18f, mx[k] = -8e18f;
     do {
@@ -1008,23 +1051,41 @@ void boolFreeBoxTree(BoolBoxNode* root) {
     root->count = 0;
 }
 
-BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const float* p1,
-                                     const float* d) {
-    (void)p1;
-    BoolEngineState& s = boolEngineState();
-    s.queryResult = nullptr;
+namespace {
+// The query of a built tree past its grid, and the walk: out of line, so
+// that a segment the grid turns away costs little.
+[[gnu::noinline]] BoolBoxNode* queryBuilt(const BoolBoxIndex& x, const float* p0, const float* d) {
     Segment g;
     setSegment(&g, p0, d);
-    if (const BoolBoxIndex* x = currentIndex(node)) {
-        if (!gridMisses(*x, g.lo, g.hi)) queryIndex(*x, g);
-        return s.queryResult;
-    }
+    queryIndex(x, g);
+    return boolEngineState().queryResult;
+}
+
+[[gnu::noinline]] BoolBoxNode* queryWalk(BoolBoxNode* node, const float* p0, const float* d) {
+    Segment g;
+    setSegment(&g, p0, d);
     if (!segmentMeetsBox(node, g)) return nullptr;
     if (node->count > 0)
         addResult(node);
     else
         query(node, g);
-    return s.queryResult;
+    return boolEngineState().queryResult;
+}
+}  // namespace
+
+BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const float* p1,
+                                     const float* d) {
+    (void)p1;
+    BoolEngineState& s = boolEngineState();
+    s.queryResult = nullptr;
+    const BoolBoxIndex* x = nullptr;
+    for (const BoolBoxIndex* slot : s.boxIndex)
+        if (slot && slot->root == node) x = slot;
+    if (!x || !x->current) return queryWalk(node, p0, d);
+    alignas(16) float lo[4], hi[4];
+    segmentBox(p0, d, lo, hi);
+    if (gridMisses(*x, lo, hi)) return nullptr;
+    return queryBuilt(*x, p0, d);
 }
 
 bool boolBoxesOverlap(const Polyhedron* a, const Polyhedron* b) {
