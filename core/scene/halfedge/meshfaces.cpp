@@ -36,18 +36,26 @@ bool fillCorners(const Polyhedron* p, uint32_t loop, FaceCorner* corners, uint32
 
 // The first triangle (0, j, j + 1) whose normal is long enough and lies
 // within the 0.9 cosine of the loop normal n; its winding against n picks
-// the order. Without one, the last triangle tried decides.
+// the order. Long enough is 1e-5, or a tenth of the loop's own normal on a
+// smaller face. Without one, the triangle that covers most of the loop
+// seen along n decides, so that the three corners turn as the loop does
+// (a small face cut beside a section curve often has a nearly straight
+// reflex corner first). Only a loop without a normal takes the default.
 void chooseNormalCorners(const float* v, PolyFace* f, const float* n, float nLength) {
-    if (nLength < 1e-5f || f->count < 3) {
+    if (!(nLength > 0) || f->count < 3) {
         f->normalCorners[0] = 2;
         f->normalCorners[1] = 0;
         f->normalCorners[2] = 1;
         return;
     }
+    const float longEnough = nLength < 1e-4f ? 0.1f * nLength : 1e-5f;
+    // The corner numbers fit a byte: larger faces look among their first
+    // 256 corners.
+    const int32_t last = f->count - 2 < 254 ? f->count - 2 : 254;
     const float* p0 = &v[3 * f->corners[0].vertex];
-    int32_t j = 1;
-    float dot = 0;
-    for (j = 1; j <= f->count - 2; ++j) {
+    int32_t j = 1, best = 1;
+    float dot = 0, bestDot = 0, bestCover = -1;
+    for (j = 1; j <= last; ++j) {
         const float* pj = &v[3 * f->corners[j].vertex];
         const float* pk = &v[3 * f->corners[j + 1].vertex];
         float a[3] = {pj[0] - p0[0], pj[1] - p0[1], pj[2] - p0[2]};
@@ -55,10 +63,12 @@ void chooseNormalCorners(const float* v, PolyFace* f, const float* n, float nLen
         float t[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                       a[0] * b[1] - a[1] * b[0]};
         float len = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-        dot = len > 0 ? (t[0] * n[0] + t[1] * n[1] + t[2] * n[2]) / len : 0.0f;
-        if (len >= 1e-5f && std::fabs(dot) >= 0.9f) break;
+        float along = t[0] * n[0] + t[1] * n[1] + t[2] * n[2];
+        dot = len > 0 ? along / len : 0.0f;
+        if (len >= longEnough && std::fabs(dot) >= 0.9f) break;
+        if (std::fabs(along) > bestCover) best = j, bestDot = dot, bestCover = std::fabs(along);
     }
-    if (j > f->count - 2) j = f->count - 2;
+    if (j > last) j = best, dot = bestDot;
     auto jj = static_cast<uint8_t>(j);
     if (dot >= 0) {
         f->normalCorners[0] = jj;

@@ -386,3 +386,57 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
     }
 }
 }  // namespace
+
+namespace {
+struct SpherePair {
+    int n;
+    float d[3];
+    float eps;
+    int op;
+};
+
+// The pair's result against CGAL's: no message, sound tables, closed for
+// CGAL with no face crossing another, the volume within 1e-6 and the area
+// within 1e-5.
+void expectCgalsResult(const SpherePair& c) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    BoolPrecision = c.eps;
+    Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
+    Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
+    ASSERT_TRUE(a && b);
+    MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+    bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+              : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                          : PMP::corefine_and_compute_difference(ma, mb, out);
+    ASSERT_TRUE(ok);
+    double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
+    headlessClearMessageBoxes();
+    ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
+    EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+    EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+    EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+    MeshI got = toCgal<MeshI>(a);
+    EXPECT_TRUE(CGAL::is_closed(got));
+    (void)PMP::remove_isolated_vertices(got);
+    EXPECT_FALSE(PMP::does_self_intersect(got));
+    EXPECT_NEAR(CGAL::to_double(PMP::area(got)), wantA, 1e-5 * wantA);
+    if (b) (void)nodeDeleteTree(b);
+    (void)nodeDeleteTree(a);
+}
+
+// Pairs whose results had faces crossing each other beside the section
+// curve, each for a cause of its own.
+TEST(BoolEngineAgainstCgal, NoFoldsBesideTheSectionCurve) {
+    const SpherePair pairs[] = {
+        // A piece of a face cut off thin beside a section edge, its first
+        // corner a nearly straight reflex one: its normal corners turned
+        // the wrong way and it triangulated inside out.
+        {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
+    };
+    for (const SpherePair& c : pairs) {
+        SCOPED_TRACE(c.n);
+        expectCgalsResult(c);
+    }
+}
+}  // namespace

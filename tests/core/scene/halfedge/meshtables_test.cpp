@@ -259,3 +259,48 @@ TEST(MeshTables, FaceAllocReportsThroughTheErrorWord) {
     faceFree(&f);
 }
 }  // namespace
+
+// A small thin face (the kind a section curve cuts off beside an edge)
+// whose corners bend back at one nearly straight reflex corner. Whichever
+// corner the rebuilt face starts at, its normal corners turn the way the
+// loop does, so that it triangulates into triangles wound like itself.
+TEST(MeshTables, RebuiltSmallFacesKeepTheirWindingAtANearlyStraightReflexCorner) {
+    // Seen from +z, counter-clockwise: a chord (0,0)-(0.0072,0) bent inwards
+    // at its middle by 6.5e-6, then back along y = 0.0004. Area 4.6e-6.
+    const float xy[6][2] = {{0, 0},         {0.0036f, 6.5e-6f}, {0.0072f, 0},
+                            {0.0106f, 4e-4f}, {-8e-4f, 4e-4f},   {-8e-4f, 1e-4f}};
+    for (uint32_t start = 0; start < 6; ++start) {
+        SCOPED_TRACE(start);
+        std::vector<float> pos;
+        for (float z : {0.5f, 0.499f})
+            for (const auto& c : xy) pos.insert(pos.end(), {0.25f + c[0], 0.75f + c[1], z});
+        // Top clockwise from outside (above), bottom the other way, walls.
+        std::vector<uint32_t> top, bottom;
+        for (uint32_t i = 0; i < 6; ++i) top.push_back((start + 6 - i) % 6), bottom.push_back(6 + (start + i) % 6);
+        std::vector<LoopSpec> faces = {{top, {}}, {bottom, {}}};
+        for (uint32_t i = 0; i < 6; ++i) faces.push_back({{i, (i + 1) % 6, 6 + (i + 1) % 6, 6 + i}, {}});
+        Polyhedron* p = meshFromLoops(pos, faces);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(meshBuild(p, 0), 0);
+        p->head.flags |= kNodeTopologyChanged;
+        ASSERT_EQ(meshRebuildFaces(p), 0);
+        for (int32_t i = 0; i < p->faceCount; ++i) {
+            const PolyFace* f = p->faces[i];
+            float n[3];
+            faceNewellNormal(n, p->vertices, f);
+            std::vector<int32_t> tri(3 * static_cast<size_t>(faceTriangleCount(f)));
+            ASSERT_EQ(faceTriangulate(f, p->vertices, tri.data(), static_cast<int32_t>(tri.size())), f->count - 2);
+            for (size_t t = 0; t < tri.size(); t += 3) {
+                const float* a = &p->vertices[3 * f->corners[tri[t]].vertex];
+                const float* b = &p->vertices[3 * f->corners[tri[t + 1]].vertex];
+                const float* c = &p->vertices[3 * f->corners[tri[t + 2]].vertex];
+                double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+                double w[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+                double along = (u[1] * w[2] - u[2] * w[1]) * n[0] + (u[2] * w[0] - u[0] * w[2]) * n[1] +
+                               (u[0] * w[1] - u[1] * w[0]) * n[2];
+                EXPECT_GT(along, 0) << "face " << i << " triangle " << t / 3;
+            }
+        }
+        (void)nodeDeleteTree(p);
+    }
+}
