@@ -145,6 +145,13 @@ uint32_t sharedVertex(const Polyhedron* m, uint32_t e1, uint32_t e2) {
     return kMeshNone;
 }
 
+// Whether vertex v of operand side lies inside a face of the other.
+bool inFace(int32_t side, uint32_t v) {
+    for (const BoolVertexInFace* q = boolEngineState().inFace[side]; q; q = q->next)
+        if (q->vertex == v) return true;
+    return false;
+}
+
 // Removes the hit on edge e of operand side that crosses edge crossed.
 void dropCrossing(int32_t side, uint32_t e, uint32_t crossed) {
     BoolEngineState& s = boolEngineState();
@@ -159,14 +166,15 @@ void dropCrossing(int32_t side, uint32_t e, uint32_t crossed) {
         }
 }
 
-// An edge of m (operand side) crossing two edges of n within the tolerance
-// of each other, where those two meet at a vertex: the edge passes just
-// outside the tolerance of that vertex. Two splits there would leave a
-// piece shorter than the tolerance between two coincident pairs, each of
-// which sees half the crossing and slits nothing. The edge takes one
-// contact with the vertex instead: its split is put on the vertex, which
-// takes every face of m there (its own vertex-in-face contacts go), and
-// the two edges of n are not split.
+// An edge of m (operand side) crossing two edges of n next to the vertex
+// those two share, passing just outside the tolerance of it: the crossings
+// within the tolerance of each other, or that vertex lying in a face of m
+// and within 1.5 tolerances of the edge, between the crossings. Two splits
+// there leave a piece about the tolerance long between two coincident
+// pairs, each of which sees half the crossing, and the curve does not
+// close. The edge takes one contact with the vertex instead: its split is
+// put on the vertex, which takes every face of m there (its own
+// vertex-in-face contacts go), and the two edges of n are not split.
 void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side) {
     BoolEngineState& s = boolEngineState();
     const HalfEdge* he = meshHalfEdges(m);
@@ -174,7 +182,6 @@ void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side
         for (BoolEdgeHit* h = s.hits[side][e]; h && h->next; h = h->next) {
             BoolEdgeHit* x = h->next;
             if (h->crossedEdge < 0 || x->crossedEdge < 0 || h->vertex >= 0 || x->vertex >= 0) continue;
-            if (!boolPointsCoincide(h->point, x->point)) continue;
             auto e1 = static_cast<uint32_t>(h->crossedEdge), e2 = static_cast<uint32_t>(x->crossedEdge);
             uint32_t v = sharedVertex(n, e1, e2);
             if (v == kMeshNone) continue;
@@ -188,7 +195,13 @@ void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side
             // The split's place along the edge: the vertex's foot, kept
             // between the two crossings so that the order of the hits holds.
             float t = dot(w, d) / dd;
-            if (t <= x->t || t >= h->t) t = (h->t + x->t) / 2;
+            bool between = t > x->t && t < h->t;
+            if (!boolPointsCoincide(h->point, x->point)) {
+                float f[3] = {a[0] + t * d[0] - q[0], a[1] + t * d[1] - q[1], a[2] + t * d[2] - q[2]};
+                float r = 1.5f * BoolPrecision;
+                if (!between || dot(f, f) >= r * r || !inFace(1 - side, v)) continue;
+            }
+            if (!between) t = (h->t + x->t) / 2;
             dropInFace(1 - side, v);
             dropCrossing(1 - side, e1, e);
             dropCrossing(1 - side, e2, e);
