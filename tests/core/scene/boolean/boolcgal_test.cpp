@@ -443,4 +443,19 @@ TEST(BoolEngineAgainstCgal, NoFoldsBesideTheSectionCurve) {
         expectCgalsResult(c);
     }
 }
+
+// Thin lenses a unit and more away from the origin: the result's volume is
+// a few thousandths, the cone terms of its faces about the origin near one,
+// so the volume is summed in double (in float these read up to 3e-5 off).
+TEST(BoolEngineAgainstCgal, SmallResultsFarFromTheOrigin) {
+    const SpherePair pairs[] = {
+        {108, {1.26324749f, 0.851208687f, 1.26987195f}, 0.00003f, 1},
+        {118, {-1.21689248f, -0.748316586f, 1.19424272f}, 0.00003f, 1},
+        {79, {1.12449527f, 1.27754736f, -0.900499701f}, 0.0005f, 1},
+    };
+    for (const SpherePair& c : pairs) {
+        SCOPED_TRACE(c.n);
+        expectCgalsResult(c);
+    }
+}
 }  // namespace

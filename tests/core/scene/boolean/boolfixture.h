@@ -50,21 +50,25 @@ inline Polyhedron* boolTurnedBox(float x0, float y0, float z0, float x1, float y
 
 // The enclosed volume from the tables: every loop (outlines and holes)
 // fanned from its first corner; outlines run clockwise seen from outside.
+// The products are taken in double: in float, a small result far from the
+// origin (a thin lens at distance 1) loses its volume's last digits to the
+// rounding of terms a thousand times larger.
 inline double boolMeshVolume(const Polyhedron* p) {
     const HalfEdge* he = meshHalfEdges(p);
     const MeshLoop* lp = meshLoops(p);
+    auto at = [&](uint32_t h, int k) { return static_cast<double>(p->vertices[3 * he[h].origin + k]); };
     double vol = 0;
     for (uint32_t l = 1; l <= p->mesh.loopCount; ++l) {
         if (lp[l].first == kMeshNone) continue;
-        const float* o = &p->vertices[3 * he[lp[l].first].origin];
-        uint32_t h = he[lp[l].first].next;
-        while (he[h].next != lp[l].first) {
-            const float* a = &p->vertices[3 * he[h].origin];
-            const float* b = &p->vertices[3 * he[he[h].next].origin];
-            vol += (o[0] * (a[1] * b[2] - a[2] * b[1]) - o[1] * (a[0] * b[2] - a[2] * b[0]) +
-                    o[2] * (a[0] * b[1] - a[1] * b[0])) /
+        uint32_t o = lp[l].first;
+        uint32_t h = he[o].next;
+        while (he[h].next != o) {
+            uint32_t n = he[h].next;
+            vol += (at(o, 0) * (at(h, 1) * at(n, 2) - at(h, 2) * at(n, 1)) -
+                    at(o, 1) * (at(h, 0) * at(n, 2) - at(h, 2) * at(n, 0)) +
+                    at(o, 2) * (at(h, 0) * at(n, 1) - at(h, 1) * at(n, 0))) /
                    6.0;
-            h = he[h].next;
+            h = n;
         }
     }
     return -vol;
