@@ -3,17 +3,18 @@
 
 #include "core/base/shell.h"
 
-BoolEngineState& boolEngineState() {
-    static BoolEngineState state = [] {
-        BoolEngineState s{};
-        s.precision = 0.0005f;
-        s.progressShown = -1;
-        s.progressIncrement = 1;
-        s.progressScale = 1.0f;
-        return s;
-    }();
-    return state;
+namespace {
+constexpr BoolEngineState initialState() {
+    BoolEngineState s{};
+    s.precision = 0.0005f;
+    s.progressShown = -1;
+    s.progressIncrement = 1;
+    s.progressScale = 1.0f;
+    return s;
 }
+}  // namespace
+
+constinit BoolEngineState gBoolEngineState = initialState();
 
 void boolProgressReset() {
     BoolEngineState& s = boolEngineState();
@@ -24,12 +25,8 @@ void boolProgressReset() {
     s.progressScale = 1.0f;
 }
 
-void boolProgressTick(int32_t index) {
+void boolProgressShow(int32_t index) {
     BoolEngineState& s = boolEngineState();
-    s.progressTicks += s.progressIncrement;
-    // Most ticks come before the 101st since the last showing: the percent
-    // is worked out only when it could be shown.
-    if (s.progressTicks < 101) return;
     float scale = s.progressScale > 0 ? s.progressScale : 1.0f;
     auto pct = s.progressBase + static_cast<int32_t>(static_cast<float>(index) / scale);
     if (pct != s.progressShown) {

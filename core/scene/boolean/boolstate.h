@@ -115,14 +115,30 @@ struct BoolEngineState {
     int32_t failureCount;
 };
 
-[[nodiscard]] BoolEngineState& boolEngineState();
+// The one state record; constant-initialized, so it is there before any
+// other initializer runs.
+extern BoolEngineState gBoolEngineState;
+
+[[nodiscard]] inline BoolEngineState& boolEngineState() {
+    return gBoolEngineState;
+}
 
 // The tolerance, set by the Boolean tool before each run (initially 0.0005).
 inline float& BoolPrecision = boolEngineState().precision;
 
+// The showing half of a tick, once 101 ticks have passed since the last
+// showing: percent = base + trunc(index / scale), shown (with the current
+// progress text) when it changed.
+void boolProgressShow(int32_t index);
+
 // One tick of the current stage: percent = base + trunc(index / scale);
 // shown (with the current progress text) when it changed and 101 ticks
-// have passed since the last showing.
-void boolProgressTick(int32_t index);
+// have passed since the last showing. Called for every edge and face of a
+// run, so the count stays inline.
+inline void boolProgressTick(int32_t index) {
+    BoolEngineState& s = boolEngineState();
+    s.progressTicks += s.progressIncrement;
+    if (s.progressTicks >= 101) boolProgressShow(index);
+}
 // Progress back to its start: base 0, nothing shown, increment 1.
 void boolProgressReset();

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/mem.h"
+#include "core/base/shell.h"
 #include "core/model/pedit/pedit.h"
 
 #include "core/scene/boolean/boolengine.h"
@@ -15,6 +18,42 @@
 #include "tests/core/scene/boolean/boolfixture.h"
 
 namespace {
+std::vector<std::pair<uint32_t, float>> gShown;
+
+void recordShown(uint32_t id, float a, float) {
+    gShown.emplace_back(id, a);
+}
+
+// The progress line: a showing needs 101 ticks since the last one and a
+// percent that moved; ticks go on counting while the percent stands.
+TEST(BoolProgress, ShowsAfterEnoughTicksWhenThePercentMoved) {
+    ShellServices saved = *shellCurrent(), t = saved;
+    t.statusShowMessageFloats = recordShown;
+    shellInstall(&t);
+    gShown.clear();
+    BoolEngineState& s = boolEngineState();
+    boolProgressReset();
+    s.progressText = 77;
+    s.progressBase = 5;
+    s.progressScale = 50.0f;  // percent 5 + index / 50
+    for (int32_t i = 0; i < 500; ++i) boolProgressTick(i);
+    // Ticks 101 (index 100, 7 %), 202 (9 %), 303 (11 %), 404 (13 %).
+    std::vector<std::pair<uint32_t, float>> want = {{77, 7.0f}, {77, 9.0f}, {77, 11.0f}, {77, 13.0f}};
+    EXPECT_EQ(gShown, want);
+    gShown.clear();
+    boolProgressReset();
+    s.progressScale = 1e9f;  // the percent stays 0 after its first showing
+    for (int32_t i = 0; i < 300; ++i) boolProgressTick(i);
+    EXPECT_EQ(gShown.size(), 1u);
+    s.progressBase = 40;  // the next tick shows at once: the count went on
+    boolProgressTick(300);
+    ASSERT_EQ(gShown.size(), 2u);
+    EXPECT_EQ(gShown[1].second, 40.0f);
+    s.progressText = 0;
+    boolProgressReset();
+    shellInstall(&saved);
+}
+
 TEST(BoolEngine, OffsetCubes) {
     BoolPrecision = 0.0005f;
     for (int op = 0; op < 3; ++op) {
