@@ -176,8 +176,11 @@ struct IndexNode {
     uint32_t below[kLanes];  // an index node, or kLeafRef | a leaf
 };
 
+// A leaf's blocks are filled when a query first comes to it; until then
+// pending names the tree's leaf.
 struct IndexLeaf {
     uint32_t firstGroup, groupCount;
+    const BoolBoxNode* pending;
 };
 
 struct ItemBlock {
@@ -427,17 +430,14 @@ void putBlock(__m128* corner, float (*out)[kLanes], bool low, __m128* g) {
 }
 #endif
 
-uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
-    BoolBoxIndex* x = f->index;
-    int32_t n = -leaf->count;
-    BoolBoxNode* it = leaf->first;
-    IndexLeaf* out = &x->leaves[x->leafCount];
-    out->firstGroup = x->groupCount;
-    out->groupCount = groupsFor(n);
-    for (uint32_t g = 0; g < out->groupCount; ++g) {
-        Boxes4* group = &x->groups[x->groupCount + g];
+// The blocks and group boxes of a pending leaf.
+void fillBlocks(BoolBoxIndex* x, IndexLeaf* out) {
+    BoolBoxNode* it = out->pending->first;
+    out->pending = nullptr;
+    for (uint32_t g = out->firstGroup; g < out->firstGroup + out->groupCount; ++g) {
+        Boxes4* group = &x->groups[g];
         for (int b = 0; b < kLanes; ++b) {
-            ItemBlock* block = &x->blocks[kLanes * (x->groupCount + g) + b];
+            ItemBlock* block = &x->blocks[kLanes * g + b];
 #ifdef __SSE2__
             // As below, four items at a time: min and max keep the group's
             // bound unless the item's lies below or above it.
@@ -475,6 +475,14 @@ uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
 #endif
         }
     }
+}
+
+uint32_t fillLeaf(IndexFill* f, const BoolBoxNode* leaf) {
+    BoolBoxIndex* x = f->index;
+    IndexLeaf* out = &x->leaves[x->leafCount];
+    out->firstGroup = x->groupCount;
+    out->groupCount = groupsFor(-leaf->count);
+    out->pending = leaf;
     x->groupCount += out->groupCount;
     return kLeafRef | x->leafCount++;
 }
@@ -833,7 +841,8 @@ void freeList(BoolBoxNode* n, const BoolBoxIndex* x) {
         n = next;
     }
 }
-void scanLeaf(const BoolBoxIndex& x, const IndexLeaf& n, const Segment& g, const SegmentLanes& s) {
+void scanLeaf(BoolBoxIndex& x, IndexLeaf& n, const Segment& g, const SegmentLanes& s) {
+    if (n.pending) fillBlocks(&x, &n);
     for (uint32_t gi = n.firstGroup; gi < n.firstGroup + n.groupCount; ++gi) {
         for (uint32_t blocks = metLanes(x.groups[gi], s); blocks; blocks &= blocks - 1) {
             const ItemBlock& b =
@@ -846,7 +855,7 @@ void scanLeaf(const BoolBoxIndex& x, const IndexLeaf& n, const Segment& g, const
     }
 }
 
-[[gnu::noinline]] void queryIndex(const BoolBoxIndex& x, const Segment& g) {
+[[gnu::noinline]] void queryIndex(BoolBoxIndex& x, const Segment& g) {
     // Below the root node every level holds at most four nodes of the tree,
     // whose depth is at most kDepthLimit.
     SegmentLanes s = segmentLanes(g);
@@ -1054,7 +1063,7 @@ void boolFreeBoxTree(BoolBoxNode* root) {
 namespace {
 // The query of a built tree past its grid, and the walk: out of line, so
 // that a segment the grid turns away costs little.
-[[gnu::noinline]] BoolBoxNode* queryBuilt(const BoolBoxIndex& x, const float* p0, const float* d) {
+[[gnu::noinline]] BoolBoxNode* queryBuilt(BoolBoxIndex& x, const float* p0, const float* d) {
     Segment g;
     setSegment(&g, p0, d);
     queryIndex(x, g);
@@ -1078,8 +1087,8 @@ BoolBoxNode* boolBoxTreeQuerySegment(BoolBoxNode* node, const float* p0, const f
     (void)p1;
     BoolEngineState& s = boolEngineState();
     s.queryResult = nullptr;
-    const BoolBoxIndex* x = nullptr;
-    for (const BoolBoxIndex* slot : s.boxIndex)
+    BoolBoxIndex* x = nullptr;
+    for (BoolBoxIndex* slot : s.boxIndex)
         if (slot && slot->root == node) x = slot;
     if (!x || !x->current) return queryWalk(node, p0, d);
     alignas(16) float lo[4], hi[4];
