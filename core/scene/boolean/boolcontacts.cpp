@@ -172,10 +172,12 @@ void dropCrossing(int32_t side, uint32_t e, uint32_t crossed) {
 // and within 1.5 tolerances of the edge, between the crossings. Two splits
 // there leave a piece about the tolerance long between two coincident
 // pairs, each of which sees half the crossing, and the curve does not
-// close. The edge takes one contact with the vertex instead: its split is
-// put on the vertex, which takes every face of m there (its own
-// vertex-in-face contacts go), and the two edges of n are not split.
-void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side) {
+// close. The edge takes one contact with the vertex instead, split at the
+// vertex's foot and the vertex moved onto it (a split put on the vertex
+// would bend the edge, and its corners there read a fold); the vertex
+// takes every face of m there (its own vertex-in-face contacts go), and
+// the two edges of n are not split.
+void mergeCornerCrossings(const Polyhedron* m, Polyhedron* n, int32_t side) {
     BoolEngineState& s = boolEngineState();
     const HalfEdge* he = meshHalfEdges(m);
     for (uint32_t e = 0; e < s.hitEdges[side]; ++e) {
@@ -206,7 +208,8 @@ void mergeCornerCrossings(const Polyhedron* m, const Polyhedron* n, int32_t side
             dropCrossing(1 - side, e1, e);
             dropCrossing(1 - side, e2, e);
             h->t = t;
-            std::memcpy(h->point, q, sizeof h->point);
+            for (int k = 0; k < 3; ++k) h->point[k] = a[k] + t * d[k];
+            std::memcpy(&n->vertices[3 * static_cast<size_t>(v)], h->point, sizeof h->point);
             h->vertex = static_cast<int32_t>(v);
             h->crossedEdge = -1;
             h->next = x->next;

@@ -15,8 +15,10 @@ struct Polyhedron;
 // Splits every edge of A and B at its hits, farthest first, and records
 // the new vertices' contacts. A crossing or vertex hit within the
 // tolerance of an end of its edge moves that end onto it instead, while
-// the end is a first-run vertex with no other contact near. 0, or -2
-// without memory.
+// the end is a first-run vertex with no other contact near. An edge
+// crossing two edges of the other operand next to the vertex they share
+// takes one contact with that vertex instead, the vertex moved onto it.
+// 0, or -2 without memory.
 [[nodiscard]] int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b);
 
 // Hit list insertion into the lists of operand `side`; 0, or -1 without memory.

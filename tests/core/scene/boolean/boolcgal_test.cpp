@@ -302,6 +302,10 @@ TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
         // face of the other and within 1.5 tolerances of the edge.
         {153, {-0.173373222f, 0.459456682f, -0.489283681f}, 0.0005f, 1},
         {198, {0.569626927f, 0.835244417f, -0.0107944012f}, 0.0001f, 1},
+        // The vertex moves onto the edge: a split put on the vertex bent
+        // the edge, and its corners there read a fold.
+        {199, {0.573398948f, -0.220169425f, 0.914402246f}, 0.0005f, 1},
+        {154, {0.421308517f, -1.1159668f, 1.28868294f}, 0.0005f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
