@@ -947,6 +947,11 @@ int32_t boolBoxTreeInsert(BoolBoxNode* node, const float* box, uint32_t face) {
 }
 
 int32_t boolBoxTreeSplit(BoolBoxNode* node) {
+    // A built tree whose node splits is walked from then on, and freed
+    // node by node.
+    for (BoolBoxIndex* x : boolEngineState().boxIndex)
+        if (x && (node == x->root || (node >= x->records && node < x->records + x->recordCount)))
+            x->current = false;
     BoolBoxNode* a = newNode(node->min, node->max, node->count);
     BoolBoxNode* b = newNode(node->min, node->max, 0);
     if (!a || !b) {
@@ -1053,7 +1058,9 @@ int32_t boolBuildFaceBoxTree(const Polyhedron* p, BoolBoxNode* root, int32_t pro
 
 void boolFreeBoxTree(BoolBoxNode* root) {
     BoolBoxIndex** slot = indexSlot(root);
-    freeList(root->first, slot ? *slot : nullptr);
+    // While a built tree is current, everything below its root lies in its
+    // block.
+    if (!slot || !(*slot)->current) freeList(root->first, slot ? *slot : nullptr);
     if (slot) memFreeAndClear(slot);
     root->first = nullptr;
     root->next = nullptr;

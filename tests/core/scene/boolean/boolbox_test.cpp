@@ -148,6 +148,8 @@ TEST(BoolBoxTree, ABuiltTreeAnswersAsItsWalkAndAnInsertAfterwardsIsSeen) {
     Polyhedron* p = built(primCreateSphere(64, 40, 1));
     Polyhedron* q = built(primCreateSphere(80, 52, 1));
     for (uint32_t v = 0; v < q->vertexCount; ++v) q->vertices[3 * v] += 0.6f;
+    uint32_t blocks0, bytes0, blocks, bytes;
+    memGetCounts(&blocks0, &bytes0);
     BoolBoxNode root;
     rootOver(&root, -1.1f, 1.1f);
     ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
@@ -188,6 +190,17 @@ TEST(BoolBoxTree, ABuiltTreeAnswersAsItsWalkAndAnInsertAfterwardsIsSeen) {
     ASSERT_FALSE(through.empty());
     EXPECT_EQ(through.back(), 100000u);
     boolFreeBoxTree(&root);
+    // A leaf of a built tree split by hand: its nodes are freed with it.
+    rootOver(&root, -1.1f, 1.1f);
+    ASSERT_EQ(boolBuildFaceBoxTree(p, &root, 0), 0);
+    BoolBoxNode* leaf = root.first;
+    while (leaf->count == 0) leaf = leaf->first;
+    std::vector<uint32_t> before = faceList(&root, a, b);
+    ASSERT_EQ(boolBoxTreeSplit(leaf), 0);
+    EXPECT_EQ(faceList(&root, a, b), before);
+    boolFreeBoxTree(&root);
+    memGetCounts(&blocks, &bytes);
+    EXPECT_EQ(blocks, blocks0);
     (void)nodeDeleteTree(p);
     (void)nodeDeleteTree(q);
 }
