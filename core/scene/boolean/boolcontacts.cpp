@@ -169,7 +169,7 @@ void dropCrossing(int32_t side, uint32_t e, uint32_t crossed) {
 // An edge of m (operand side) crossing two edges of n next to the vertex
 // those two share, passing just outside the tolerance of it: the crossings
 // within the tolerance of each other, or that vertex lying in a face of m
-// and within 1.5 tolerances of the edge, between the crossings. Two splits
+// and within two tolerances of the edge, between the crossings. Two splits
 // there leave a piece about the tolerance long between two coincident
 // pairs, each of which sees half the crossing, and the curve does not
 // close. The edge takes one contact with the vertex instead, split at the
@@ -200,7 +200,7 @@ void mergeCornerCrossings(const Polyhedron* m, Polyhedron* n, int32_t side) {
             bool between = t > x->t && t < h->t;
             if (!boolPointsCoincide(h->point, x->point)) {
                 float f[3] = {a[0] + t * d[0] - q[0], a[1] + t * d[1] - q[1], a[2] + t * d[2] - q[2]};
-                float r = 1.5f * BoolPrecision;
+                float r = 2 * BoolPrecision;
                 if (!between || dot(f, f) >= r * r || !inFace(1 - side, v)) continue;
             }
             if (!between) t = (h->t + x->t) / 2;

@@ -299,9 +299,10 @@ TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
         {171, {-0.349724174f, 0.88953805f, -0.0884385109f}, 0.0005f, 1},
         {150, {0.382456064f, 0.816069841f, -0.771595895f}, 0.0005f, 0},
         // The same with the crossings farther apart, the vertex lying in a
-        // face of the other and within 1.5 tolerances of the edge.
+        // face of the other and within two tolerances of the edge.
         {153, {-0.173373222f, 0.459456682f, -0.489283681f}, 0.0005f, 1},
         {198, {0.569626927f, 0.835244417f, -0.0107944012f}, 0.0001f, 1},
+        {152, {-0.511358798f, 0.504443884f, 0.261913776f}, 0.0005f, 0},
         // The vertex moves onto the edge: a split put on the vertex bent
         // the edge, and its corners there read a fold.
         {199, {0.573398948f, -0.220169425f, 0.914402246f}, 0.0005f, 1},
