@@ -37,8 +37,8 @@ struct TrackedHeap {
 TrackedHeap gHeap = {};
 int32_t gFailCountdown = 0;
 bool gPool = VLX_MEM_POOL_DEFAULT;
-// The figures memKeepFreedPages last gave the C heap.
-size_t gOwnPagesFrom = 0;
+// What memKeepFreedPages last gave the C heap.
+bool gNoMappings = false;
 size_t gKeptFreed = 0;
 
 // The test hook: true when this request is the one chosen to fail.
@@ -213,21 +213,23 @@ void memCompact() {
 }
 
 void memKeepFreedPages(size_t bytes, size_t kept) {
-    constexpr size_t kLargestThreshold = size_t(32) << 20, kLargestKept = size_t(1) << 30;
-    kept = kept < kLargestKept ? kept : kLargestKept;
-    if (bytes <= gOwnPagesFrom && kept <= gKeptFreed) return;
-    bytes = bytes > gOwnPagesFrom ? bytes : gOwnPagesFrom;
-    kept = kept > gKeptFreed ? kept : gKeptFreed;
-    // Until the first call the C heap moves its figures itself; once one is
-    // set it stops, so all are set together. Past its largest threshold it
-    // can only stop making mappings altogether: a block in a mapping of its
-    // own gets fresh pages each time, which for tables of hundreds of MB
-    // costs more than the work done in them.
-    int set = bytes > kLargestThreshold ? mallopt(M_MMAP_MAX, 0)
-                                        : mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
-    if (set == 0 || mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept)) == 0) return;
-    gOwnPagesFrom = bytes;
-    gKeptFreed = kept;
+    // Once a figure is set, the C heap stops moving its own for good: both
+    // start from where that adjustment ends (blocks up to its largest
+    // threshold from the heap, twice that kept), so that small work never
+    // leaves the heap worse off than it would have made itself.
+    constexpr size_t kLargestThreshold = size_t(32) << 20;
+    constexpr size_t kLeastKept = 2 * kLargestThreshold, kLargestKept = size_t(1) << 30;
+    kept = kept < kLeastKept ? kLeastKept : kept > kLargestKept ? kLargestKept : kept;
+    // Past the largest threshold the heap can only stop making mappings
+    // altogether: a block in a mapping of its own gets fresh pages each
+    // time, which for tables of hundreds of MB costs more than the work
+    // done in them.
+    bool noMappings = bytes > kLargestThreshold;
+    if (kept <= gKeptFreed && (gNoMappings || !noMappings)) return;
+    if (gKeptFreed == 0 && mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestThreshold)) == 0) return;
+    if (noMappings && !gNoMappings && mallopt(M_MMAP_MAX, 0) == 0) return;
+    gNoMappings = gNoMappings || noMappings;
+    if (kept > gKeptFreed && mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept)) != 0) gKeptFreed = kept;
 }
 
 void memUseSmallBlockPool(int32_t on) {

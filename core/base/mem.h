@@ -21,11 +21,11 @@ void memFree(void* block);  // null is ignored
 // Gives unused heap memory back to the system.
 void memCompact();
 // For work repeated on tables of about the same sizes: blocks of up to
-// `bytes` come from the heap rather than from mappings of their own (past
-// 32 MB, the C heap's largest threshold, every block does), and freed
-// memory goes back to the system only past `kept` bytes (at most 1 GB), so
-// that the next round finds its pages still mapped. The figures only rise;
-// memCompact still gives everything back.
+// 32 MB (the C heap's largest threshold) come from the heap rather than
+// from mappings of their own, and every block does once `bytes` is larger;
+// freed memory goes back to the system only past `kept` bytes (taken
+// between 64 MB and 1 GB), so that the next round finds its pages still
+// mapped. The figures only rise; memCompact still gives everything back.
 void memKeepFreedPages(size_t bytes, size_t kept);
 void memFill16(uint16_t value, uint16_t* dest, int32_t count);
 // *out = tracked copy of size bytes; returns 0. A null source stores null

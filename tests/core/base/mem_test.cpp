@@ -145,24 +145,27 @@ TEST(MemTest, PoolAndPlainHeapAgree) {
     memCompact();
 }
 
-// A large block then comes from the heap rather than a mapping of its
-// own, and once freed its pages stay with the heap until memCompact.
+// Once pages are kept, a block of some MB comes from the heap rather than
+// a mapping of its own, however small the work that asked, and once freed
+// its pages stay with the heap until memCompact. Past 32 MB no block gets
+// a mapping.
 TEST(MemTest, KeptPagesStayWithTheHeap) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap takes no such settings";
 #endif
     constexpr size_t kBlock = size_t(6) << 20;
-    memKeepFreedPages(2 * kBlock, 16 * kBlock);
     size_t mapped = mallinfo2().hblks;
-    void* b = memAlloc(kBlock);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(mallinfo2().hblks, mapped);
-    std::memset(b, 1, kBlock);
-    memFree(b);
-    EXPECT_GE(mallinfo2().fordblks, kBlock);
-    memCompact();
-    EXPECT_LT(mallinfo2().keepcost, kBlock);
-    // Past the C heap's largest threshold no block gets a mapping.
+    for (size_t bytes : {size_t(1024), 2 * kBlock}) {
+        memKeepFreedPages(bytes, bytes);
+        void* b = memAlloc(kBlock);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(mallinfo2().hblks, mapped) << bytes;
+        std::memset(b, 1, kBlock);
+        memFree(b);
+        EXPECT_GE(mallinfo2().fordblks, kBlock) << bytes;
+        memCompact();
+        EXPECT_LT(mallinfo2().keepcost, kBlock);
+    }
     constexpr size_t kHuge = size_t(40) << 20;
     memKeepFreedPages(kHuge, 4 * kHuge);
     void* h = memAlloc(kHuge);
