@@ -56,73 +56,124 @@ int32_t allocMap(MeshRebuildPart& part, UvMap* uv, uint32_t** uses) {
     return 0;
 }
 
-// Vertices in use and kept; the new vertex count.
-uint32_t renumberVertices(MeshRebuildPart& part, uint32_t next) {
+// The output tables, first sized for every record of the parts and cut
+// to the kept counts once those are known.
+struct Tables {
+    float* pos;
+    uint32_t* links;
+    float* uv;
+    HalfEdge* he;
+    MeshEdge* ed;
+    MeshLoop* lp;
+};
+
+// Vertices in use and kept, their positions written; the new vertex count.
+uint32_t takeVertices(MeshRebuildPart& part, uint32_t next, float* pos) {
     const Polyhedron* p = part.p;
     const uint32_t* link = meshVertexLinks(p);
     const uint8_t* keep = part.keep;
+    const float* from = p->vertices;
     uint32_t* map = part.map.vertex;
     const uint32_t n = p->mesh.vertexLinkCount;
     for (uint32_t v = 0; v < n; ++v) {
-        bool kept = link[v] != kMeshNone && (!keep || keep[v]);
-        map[v] = kept ? next++ : kMeshNone;
+        if (link[v] == kMeshNone || (keep && !keep[v])) {
+            map[v] = kMeshNone;
+            continue;
+        }
+        std::memcpy(&pos[3 * static_cast<size_t>(next)], &from[3 * static_cast<size_t>(v)],
+                    3 * sizeof(float));
+        map[v] = next++;
     }
     return next;
 }
 
-// Half-edges leaving kept vertices; their texture vertices numbered on
-// first use. The new half-edge count.
-uint32_t renumberHalfEdges(MeshRebuildPart& part, uint32_t next, UvMap* uv, uint32_t* uvNext) {
+// Half-edges leaving kept vertices, copied with their new vertices and
+// texture vertices (numbered on first use, and then copied into uv unless
+// it is null); their links keep the old numbers until fixLinks. A reversed part
+// runs its cycles the other way, each half-edge taking the edge of the one
+// before it. The new half-edge count.
+template <bool reversed>
+uint32_t takeHalfEdges(MeshRebuildPart& part, uint32_t next, UvMap* uvs, uint32_t* uvNext,
+                       HalfEdge* out, float* uv) {
     const Polyhedron* p = part.p;
     const HalfEdge* he = meshHalfEdges(p);
     const uint32_t n = p->mesh.halfEdgeCount, nv = p->mesh.vertexLinkCount;
     const uint32_t* vmap = part.map.vertex;
     uint32_t* hmap = part.map.halfEdge;
-    const uint32_t first = next;
-    if (!p->uvs) {
-        for (uint32_t h = 0; h < n; ++h) {
-            uint32_t o = he[h].origin;  // kMeshNone (free) lies past every vertex
-            hmap[h] = o < nv && vmap[o] != kMeshNone ? next++ : kMeshNone;
-        }
-        if (next > first && uv->shared == kMeshNone) uv->shared = (*uvNext)++;
-        return next;
-    }
-    const uint32_t nuv = p->uvCount;
-    uint32_t* umap = uv->map;
+    const float* from = p->uvs;
+    const uint32_t nuv = from ? p->uvCount : 0;
+    uint32_t* umap = uvs->map;
     uint32_t un = *uvNext;
+    if (!from && uvs->shared == kMeshNone) uvs->shared = un;  // taken below if used
+    const uint32_t shared = uvs->shared;
+    const uint32_t first = next;
     for (uint32_t h = 0; h < n; ++h) {
-        uint32_t o = he[h].origin;
-        if (o >= nv || vmap[o] == kMeshNone) {
+        const HalfEdge& o = he[h];
+        if (o.origin >= nv || vmap[o.origin] == kMeshNone) {  // kMeshNone: a free record
             hmap[h] = kMeshNone;
             continue;
         }
-        hmap[h] = next++;
-        uint32_t u = he[h].uv;
-        if (u < nuv && umap[u] == kMeshNone) umap[u] = un++;
+        hmap[h] = next;
+        HalfEdge& x = out[next++];
+        uint32_t t = shared;
+        if (from) {
+            t = o.uv < nuv ? umap[o.uv] : kMeshNone;
+            if (o.uv < nuv && t == kMeshNone) {
+                t = umap[o.uv] = un++;
+                if (uv)
+                    std::memcpy(&uv[2 * static_cast<size_t>(t)],
+                                &from[2 * static_cast<size_t>(o.uv)], 2 * sizeof(float));
+            }
+        }
+        x.edge = reversed ? he[o.prev].edge : o.edge;
+        x.origin = vmap[o.origin];
+        x.uv = t;
+        x.next = reversed ? o.prev : o.next;
+        x.prev = reversed ? o.next : o.prev;
+        x.loop = o.loop;
+        std::memcpy(&x.red, &o.red, 4);  // the corner colour
+    }
+    if (!from) {
+        if (next > first) {
+            un = shared + 1;
+            if (uv)
+                uv[2 * static_cast<size_t>(shared)] = uv[2 * static_cast<size_t>(shared) + 1] = 0;
+        } else {
+            uvs->shared = kMeshNone;
+        }
     }
     *uvNext = un;
     return next;
 }
 
-// Edges whose two half-edges are kept; the new edge count.
-uint32_t renumberEdges(MeshRebuildPart& part, uint32_t next) {
+// Edges whose two half-edges are kept, written; the new edge count.
+template <bool reversed>
+uint32_t takeEdges(MeshRebuildPart& part, uint32_t next, MeshEdge* out) {
     const Polyhedron* p = part.p;
     const MeshEdge* ed = meshEdges(p);
+    const HalfEdge* he = meshHalfEdges(p);
     const uint32_t n = p->mesh.edgeCount;
     const uint32_t* hmap = part.map.halfEdge;
     uint32_t* emap = part.map.edge;
     for (uint32_t e = 0; e < n; ++e) {
         uint32_t h1 = ed[e].half[1], h0 = ed[e].half[0];
-        bool kept =
-            h1 != kMeshNone && h0 != kMeshNone && hmap[h1] != kMeshNone && hmap[h0] != kMeshNone;
-        emap[e] = kept ? next++ : kMeshNone;
+        if (h1 == kMeshNone || h0 == kMeshNone || hmap[h1] == kMeshNone || hmap[h0] == kMeshNone) {
+            emap[e] = kMeshNone;
+            continue;
+        }
+        MeshEdge& x = out[next];
+        x.half[0] = reversed ? hmap[he[h0].next] : hmap[h0];
+        x.half[1] = reversed ? hmap[he[h1].next] : hmap[h1];
+        emap[e] = next++;
     }
     return next;
 }
 
-// Loops whose first half-edge is kept, counting the kept face outlines
-// per material index (below nm) and the kept holes; the new loop count.
-uint32_t renumberLoops(MeshRebuildPart& part, uint32_t next, uint32_t* uses, uint32_t* holes) {
+// Loops whose first half-edge is kept, written with their old outline and
+// material numbers until fixLinks; the kept face outlines counted per
+// material index and the kept holes. The new loop count.
+uint32_t takeLoops(MeshRebuildPart& part, uint32_t next, uint32_t* uses, uint32_t* holes,
+                   MeshLoop* out) {
     const Polyhedron* p = part.p;
     const MeshLoop* lp = meshLoops(p);
     const uint32_t n = p->mesh.loopCount, nh = p->mesh.halfEdgeCount;
@@ -138,6 +189,7 @@ uint32_t renumberLoops(MeshRebuildPart& part, uint32_t next, uint32_t* uses, uin
             continue;
         }
         lmap[l] = ++next;
+        out[next] = {hmap[x.first], 0, x.outer, x.material, x.flags};
         if (x.outer != 0)
             ++h;
         else if (x.material < nm)
@@ -186,90 +238,40 @@ int32_t rebuildMaterials(MeshRebuildPart* parts, int32_t count, uint32_t** uses)
     return rc;
 }
 
-// The kept records of one part written at their new numbers.
-void writeVertices(const MeshRebuildPart& part, float* pos, uint32_t* links) {
-    const Polyhedron* p = part.p;
-    const uint32_t* link = meshVertexLinks(p);
-    const uint32_t* vmap = part.map.vertex;
-    const uint32_t* hmap = part.map.halfEdge;
-    const float* from = p->vertices;
-    const uint32_t n = p->mesh.vertexLinkCount;
-    for (uint32_t v = 0; v < n; ++v) {
-        uint32_t w = vmap[v];
-        if (w == kMeshNone) continue;
-        std::memcpy(&pos[3 * static_cast<size_t>(w)], &from[3 * static_cast<size_t>(v)],
-                    3 * sizeof(float));
-        links[w] = hmap[link[v]];
-    }
-}
-
-void writeUvs(const MeshRebuildPart& part, const UvMap& map, float* uv) {
-    const Polyhedron* p = part.p;
-    if (p->uvs) {
-        const uint32_t n = p->uvCount;
-        for (uint32_t i = 0; i < n; ++i)
-            if (map.map[i] != kMeshNone)
-                std::memcpy(&uv[2 * static_cast<size_t>(map.map[i])],
-                            &p->uvs[2 * static_cast<size_t>(i)], 2 * sizeof(float));
-    }
-    if (map.shared != kMeshNone)
-        uv[2 * static_cast<size_t>(map.shared)] = uv[2 * static_cast<size_t>(map.shared) + 1] = 0;
-}
-
-// Half-edges and edges; a reversed part's cycles run the other way, each
-// half-edge taking the edge of the one before it.
-template <bool reversed>
-void writeHalfEdgesAndEdges(const MeshRebuildPart& part, const UvMap& uvs, HalfEdge* he,
-                            MeshEdge* ed) {
+// The links of one part's half-edges [from, to) and loops [fromL, toL)
+// renumbered, and the vertices' half-edges filled in.
+void fixLinks(const MeshRebuildPart& part, const Tables& t, uint32_t from, uint32_t to,
+              uint32_t fromL, uint32_t toL) {
     const Polyhedron* p = part.p;
     const MeshRenumber& m = part.map;
-    const uint32_t *vmap = m.vertex, *hmap = m.halfEdge, *emap = m.edge, *lmap = m.loop,
-                   *umap = uvs.map;
-    const uint32_t shared = uvs.shared;
-    const bool ownUv = p->uvs != nullptr;
-    const HalfEdge* oh = meshHalfEdges(p);
-    const uint32_t nh = p->mesh.halfEdgeCount;
-    for (uint32_t h = 0; h < nh; ++h) {
-        uint32_t to = hmap[h];
-        if (to == kMeshNone) continue;
-        const HalfEdge& o = oh[h];
-        HalfEdge& x = he[to];
-        x.edge = emap[reversed ? oh[o.prev].edge : o.edge];
-        x.origin = vmap[o.origin];
-        x.uv = ownUv ? umap[o.uv] : shared;
-        x.next = hmap[reversed ? o.prev : o.next];
-        x.prev = hmap[reversed ? o.next : o.prev];
-        x.loop = lmap[o.loop];
-        std::memcpy(&x.red, &o.red, 4);  // the corner colour
+    const uint32_t *vmap = m.vertex, *hmap = m.halfEdge, *emap = m.edge, *lmap = m.loop;
+    for (uint32_t i = from; i < to; ++i) {
+        HalfEdge& x = t.he[i];
+        x.edge = emap[x.edge];
+        x.next = hmap[x.next];
+        x.prev = hmap[x.prev];
+        x.loop = lmap[x.loop];
     }
-    const MeshEdge* oe = meshEdges(p);
-    const uint32_t ne = p->mesh.edgeCount;
-    for (uint32_t e = 0; e < ne; ++e) {
-        uint32_t to = emap[e];
-        if (to == kMeshNone) continue;
-        MeshEdge x;
-        for (int s = 0; s < 2; ++s)
-            x.half[s] = hmap[reversed ? oh[oe[e].half[s]].next : oe[e].half[s]];
-        ed[to] = x;
-    }
-}
-
-void writeLoops(const MeshRebuildPart& part, MeshLoop* lp) {
-    const Polyhedron* p = part.p;
-    const MeshRenumber& m = part.map;
-    const MeshLoop* ol = meshLoops(p);
-    const uint32_t n = p->mesh.loopCount;
     const int32_t nm = p->materials.count;
-    for (uint32_t l = 1; l <= n; ++l) {
-        uint32_t to = m.loop[l];
-        if (!to) continue;
-        MeshLoop x = ol[l];
-        x.first = m.halfEdge[ol[l].first];
-        x.next = 0;
-        x.outer = ol[l].outer ? m.loop[ol[l].outer] : 0;
-        x.material = ol[l].material < nm ? static_cast<uint16_t>(m.material[ol[l].material]) : 0;
-        lp[to] = x;
+    for (uint32_t l = fromL; l < toL; ++l) {
+        MeshLoop& x = t.lp[l];
+        x.outer = x.outer ? lmap[x.outer] : 0;
+        x.material = x.material < nm ? static_cast<uint16_t>(m.material[x.material]) : 0;
     }
+    const uint32_t* link = meshVertexLinks(p);
+    const uint32_t n = p->mesh.vertexLinkCount;
+    for (uint32_t v = 0; v < n; ++v)
+        if (vmap[v] != kMeshNone) t.links[vmap[v]] = hmap[link[v]];
+}
+
+// Cuts a table to its kept entries; false when the heap could not.
+template <class T>
+bool cut(T** block, size_t n) {
+    if (!*block) return true;
+    auto* b = static_cast<T*>(memRealloc(*block, (n ? n : 1) * sizeof(T)));
+    if (!b) return false;
+    *block = b;
+    return true;
 }
 }  // namespace
 
@@ -285,47 +287,57 @@ int32_t meshRebuildTables(MeshRebuildPart* parts, int32_t count, uint32_t extraH
     UvMap uvs[2] = {};
     uint32_t* uses[2] = {};
     int32_t rc = 0;
-    uint32_t nv = 0, nh = 0, ne = 0, nl = 0, nuv = 0, holes = 0;
+    size_t maxV = 0, maxH = extraHalf, maxE = extraEdges, maxL = size_t{1} + extraEdges, maxUv = 0;
     bool anyUv = false;
     for (int32_t k = 0; k < count && rc == 0; ++k) {
         rc = allocMap(parts[k], &uvs[k], &uses[k]);
-        anyUv = anyUv || parts[k].p->uvs;
-        if (rc == 0) nv = renumberVertices(parts[k], nv);
+        const Polyhedron* p = parts[k].p;
+        anyUv = anyUv || p->uvs;
+        maxV += p->mesh.vertexLinkCount;
+        maxH += p->mesh.halfEdgeCount;
+        maxE += p->mesh.edgeCount;
+        maxL += p->mesh.loopCount;
+        maxUv += p->uvs ? p->uvCount : 1;
     }
-    if (rc == 0 && nv == 0) rc = 1;
-    for (int32_t k = 0; k < count && rc == 0; ++k)
-        nh = renumberHalfEdges(parts[k], nh, &uvs[k], &nuv);
-    for (int32_t k = 0; k < count && rc == 0; ++k) {
-        ne = renumberEdges(parts[k], ne);
-        nl = renumberLoops(parts[k], nl, uses[k], &holes);
-    }
-    float* pos = nullptr;
-    uint32_t* links = nullptr;
-    float* uv = nullptr;
-    HalfEdge* he = nullptr;
-    MeshEdge* ed = nullptr;
-    MeshLoop* lp = nullptr;
+    Tables t = {};
     if (rc == 0) {
-        pos = table<float>(3 * static_cast<size_t>(nv));
-        links = table<uint32_t>(nv);
-        uv = anyUv ? table<float>(2 * static_cast<size_t>(nuv)) : nullptr;
-        he = table<HalfEdge>(static_cast<size_t>(nh) + extraHalf);
-        ed = table<MeshEdge>(static_cast<size_t>(ne) + extraEdges);
-        lp = table<MeshLoop>(static_cast<size_t>(nl) + 1 + extraEdges);
-        if (!pos || !links || (anyUv && !uv) || !he || !ed || !lp) rc = -2;
+        t.pos = table<float>(3 * maxV);
+        t.links = table<uint32_t>(maxV);
+        t.uv = anyUv ? table<float>(2 * maxUv) : nullptr;
+        t.he = table<HalfEdge>(maxH);
+        t.ed = table<MeshEdge>(maxE);
+        t.lp = table<MeshLoop>(maxL);
+        if (!t.pos || !t.links || (anyUv && !t.uv) || !t.he || !t.ed || !t.lp) rc = -2;
     }
+    uint32_t nv = 0, nh = 0, ne = 0, nl = 0, nuv = 0, holes = 0;
+    uint32_t halfAt[3] = {}, loopAt[3] = {1, 1, 1};
+    for (int32_t k = 0; k < count && rc == 0; ++k) nv = takeVertices(parts[k], nv, t.pos);
+    if (rc == 0 && nv == 0) rc = 1;
+    for (int32_t k = 0; k < count && rc == 0; ++k) {
+        MeshRebuildPart& part = parts[k];
+        halfAt[k] = nh;
+        loopAt[k] = nl + 1;
+        if (part.reversed) {
+            nh = takeHalfEdges<true>(part, nh, &uvs[k], &nuv, t.he, t.uv);
+            ne = takeEdges<true>(part, ne, t.ed);
+        } else {
+            nh = takeHalfEdges<false>(part, nh, &uvs[k], &nuv, t.he, t.uv);
+            ne = takeEdges<false>(part, ne, t.ed);
+        }
+        nl = takeLoops(part, nl, uses[k], &holes, t.lp);
+        halfAt[k + 1] = nh;
+        loopAt[k + 1] = nl + 1;
+    }
+    if (rc == 0 &&
+        !(cut(&t.pos, 3 * size_t{nv}) && cut(&t.links, nv) && cut(&t.uv, 2 * size_t{nuv}) &&
+          cut(&t.he, size_t{nh} + extraHalf) && cut(&t.ed, size_t{ne} + extraEdges) &&
+          cut(&t.lp, size_t{nl} + 1 + extraEdges)))
+        rc = -2;
     if (rc == 0) rc = rebuildMaterials(parts, count, uses);
     if (rc == 0) {
-        for (int32_t k = 0; k < count; ++k) {
-            const MeshRebuildPart& part = parts[k];
-            writeVertices(part, pos, links);
-            if (uv) writeUvs(part, uvs[k], uv);
-            if (part.reversed)
-                writeHalfEdgesAndEdges<true>(part, uvs[k], he, ed);
-            else
-                writeHalfEdgesAndEdges<false>(part, uvs[k], he, ed);
-            writeLoops(part, lp);
-        }
+        for (int32_t k = 0; k < count; ++k)
+            fixLinks(parts[k], t, halfAt[k], halfAt[k + 1], loopAt[k], loopAt[k + 1]);
+        MeshLoop* lp = t.lp;
         // Hole chains anew: each kept hole of a kept face, in the old order
         // (a face's holes keep their order in the renumbering).
         for (uint32_t l = holes ? nl : 0; l >= 1; --l) {
@@ -335,36 +347,36 @@ int32_t meshRebuildTables(MeshRebuildPart* parts, int32_t count, uint32_t extraH
             lp[x.outer].next = l;
         }
         lp[0] = {0, 0, 0, 0, 0};
-        MeshTables* t = &dst->mesh;
-        memFree(t->halfEdges);
-        memFree(t->vertexLinks);
-        memFree(t->edges);
-        memFree(t->loops);
+        MeshTables* m = &dst->mesh;
+        memFree(m->halfEdges);
+        memFree(m->vertexLinks);
+        memFree(m->edges);
+        memFree(m->loops);
         memFree(dst->vertices);
         memFree(dst->uvs);
-        t->halfEdges = he;
-        t->vertexLinks = links;
-        t->edges = ed;
-        t->loops = lp;
-        dst->vertices = pos;
-        dst->uvs = uv;
-        he = nullptr, links = nullptr, ed = nullptr, lp = nullptr, pos = nullptr, uv = nullptr;
-        t->halfEdgeCount = nh;
-        t->vertexLinkCount = dst->vertexCount = nv;
-        t->edgeCount = ne;
-        t->loopCount = nl;
-        t->freeLoop = 0;
+        m->halfEdges = t.he;
+        m->vertexLinks = t.links;
+        m->edges = t.ed;
+        m->loops = t.lp;
+        dst->vertices = t.pos;
+        dst->uvs = t.uv;
+        t = {};
+        m->halfEdgeCount = nh;
+        m->vertexLinkCount = dst->vertexCount = nv;
+        m->edgeCount = ne;
+        m->loopCount = nl;
+        m->freeLoop = 0;
         dst->uvCount = anyUv ? nuv : 0;
         memFreeAndClear(&dst->edgeStrips);
         dst->edgeStripLength = 0;
         dst->head.flags |= kNodeTopologyChanged;
     }
-    memFree(he);
-    memFree(links);
-    memFree(ed);
-    memFree(lp);
-    memFree(pos);
-    memFree(uv);
+    memFree(t.he);
+    memFree(t.links);
+    memFree(t.ed);
+    memFree(t.lp);
+    memFree(t.pos);
+    memFree(t.uv);
     return rc;
 }
 
