@@ -1,6 +1,8 @@
 // Edge contacts and edge splitting; see boolcontacts.h.
 #include "core/scene/boolean/boolcontacts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/base/mem.h"
@@ -320,7 +322,7 @@ int32_t boolRecordVertexContact(uint32_t vertex, int32_t other, int32_t crossedE
             if (q->vertex == vertex && q->face == static_cast<uint32_t>(face)) return 0;
         auto* q = static_cast<BoolVertexInFace*>(memAlloc(sizeof(BoolVertexInFace)));
         if (!q) return -2;
-        *q = {nullptr, vertex, static_cast<uint32_t>(face)};
+        *q = {nullptr, vertex, static_cast<uint32_t>(face), {0, 0, 0}, 0};
         *s.inFaceTail[side] = q;
         s.inFaceTail[side] = &q->next;
     }
@@ -407,6 +409,127 @@ int32_t boolIntersectEdge(const Polyhedron* m, uint32_t edge, const Polyhedron* 
     return 0;
 }
 
+namespace {
+// Where side's first-run vertices would settle on the planes of the
+// faces of n they lie in, taken while those faces are whole.
+void takeFeet(const Polyhedron* m, const Polyhedron* n, int32_t side) {
+    BoolEngineState& s = boolEngineState();
+    for (BoolVertexInFace* q = s.inFace[side]; q; q = q->next) {
+        q->planeSide = 0;
+        if (q->vertex >= s.firstRunVertices[side]) continue;
+        float nrm[3], c;
+        boolFacePlane(n, q->face, nrm, &c);
+        const float* p = pos(m, q->vertex);
+        float d = boolPlaneDistance(p, nrm, c);
+        if (d == 0) continue;
+        // The way to the plane along the vertex's own surface (the sum of
+        // its faces' normals taken out), so that its faces keep the volume
+        // they bound; none when the two surfaces run nearly alike there.
+        const HalfEdge* he = meshHalfEdges(m);
+        uint32_t first = meshVertexLinks(m)[q->vertex], h = first;
+        float own[3] = {0, 0, 0};
+        for (uint32_t guard = 0; h != kMeshNone && guard < 64; ++guard) {
+            float f[3];
+            meshFaceNormalOfLoop(m, he[h].loop, f, nullptr);
+            for (int k = 0; k < 3; ++k) own[k] += f[k];
+            const MeshEdge& x = meshEdges(m)[he[he[h].prev].edge];
+            h = x.half[0] == he[h].prev ? x.half[1] : x.half[0];
+            if (h == first) break;
+        }
+        float ol = std::sqrt(dot(own, own));
+        if (!(ol > 0)) continue;
+        for (float& x : own) x /= ol;
+        float along = dot(nrm, own), t[3];
+        for (int k = 0; k < 3; ++k) t[k] = nrm[k] - along * own[k];
+        float toward = dot(t, nrm);
+        if (!(toward > 0.25f)) continue;
+        for (int k = 0; k < 3; ++k) q->foot[k] = p[k] - d / toward * t[k];
+        q->planeSide = d > 0 ? 1 : -1;
+    }
+}
+
+// A vertex to settle: where it is, where it goes, and whose it is.
+struct Settle {
+    float from[3], to[3];
+    uint32_t vertex;
+    int32_t side;
+};
+
+bool before(const float* a, const float* b) {
+    return a[0] != b[0] ? a[0] < b[0] : a[1] != b[1] ? a[1] < b[1] : a[2] < b[2];
+}
+
+// Every vertex of m from first on standing at an entry's from moves to
+// its to.
+void moveCopies(Polyhedron* m, uint32_t first, const Settle* list, uint32_t count) {
+    for (uint32_t w = first; w < m->vertexCount; ++w) {
+        float* p = &m->vertices[3 * static_cast<size_t>(w)];
+        const Settle* it = std::lower_bound(list, list + count, p, [](const Settle& x, const float* q) {
+            return before(x.from, q);
+        });
+        if (it != list + count && it->from[0] == p[0] && it->from[1] == p[1] && it->from[2] == p[2])
+            std::memcpy(p, it->to, sizeof it->to);
+    }
+}
+}  // namespace
+
+int32_t boolSettleInFaceVertices(Polyhedron* a, Polyhedron* b, int32_t op) {
+    // An intersection leaves its vertices where they are: settled, the
+    // small lenses it gives lost up to 1.5e-5 of their area.
+    if (op == 1) return 0;
+    BoolEngineState& s = boolEngineState();
+    Polyhedron* ops[2] = {a, b};
+    uint32_t count = 0;
+    for (int side = 0; side < 2; ++side)
+        for (const BoolVertexInFace* q = s.inFace[side]; q; q = q->next) count += q->planeSide != 0;
+    if (count == 0) return 0;
+    auto* list = static_cast<Settle*>(memAlloc(count * sizeof(Settle)));
+    uint8_t* listed[2] = {static_cast<uint8_t*>(memCalloc(s.firstRunVertices[0] + 1)),
+                          static_cast<uint8_t*>(memCalloc(s.firstRunVertices[1] + 1))};
+    if (!list || !listed[0] || !listed[1]) {
+        memFree(list);
+        memFree(listed[0]);
+        memFree(listed[1]);
+        return -2;
+    }
+    uint32_t n = 0;
+    for (int side = 0; side < 2; ++side) {
+        for (const BoolVertexInFace* q = s.inFace[side]; q; q = q->next)
+            if (q->vertex < s.firstRunVertices[side] && listed[side][q->vertex] < 2) ++listed[side][q->vertex];
+        // The side of the other operand's face where this operand's
+        // surface is dropped: inside for A, and for B in a union; outside
+        // for B in a subtraction. A vertex listed in two faces stays.
+        bool keptOutside = side == 0 || op == 0;
+        for (const BoolVertexInFace* q = s.inFace[side]; q; q = q->next) {
+            if (q->planeSide == 0 || (q->planeSide > 0) == keptOutside || listed[side][q->vertex] != 1) continue;
+            Settle& e = list[n++];
+            std::memcpy(e.from, pos(ops[side], q->vertex), sizeof e.from);
+            std::memcpy(e.to, q->foot, sizeof e.to);
+            e.vertex = q->vertex;
+            e.side = side;
+        }
+    }
+    memFree(listed[0]);
+    memFree(listed[1]);
+    std::sort(list, list + n, [](const Settle& x, const Settle& y) { return before(x.from, y.from); });
+    // Two vertices at one point stay too.
+    uint32_t k = 0;
+    for (uint32_t i = 0; i < n;) {
+        uint32_t j = i + 1;
+        while (j < n && !before(list[i].from, list[j].from)) ++j;
+        if (j == i + 1) list[k++] = list[i];
+        i = j;
+    }
+    for (uint32_t i = 0; i < k; ++i)
+        std::memcpy(&ops[list[i].side]->vertices[3 * static_cast<size_t>(list[i].vertex)], list[i].to,
+                    sizeof list[i].to);
+    // The copies the contact's slits made: new vertices of both operands.
+    moveCopies(a, s.firstRunVertices[0], list, k);
+    moveCopies(b, s.firstRunVertices[1], list, k);
+    memFree(list);
+    return 0;
+}
+
 int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
     BoolEngineState& s = boolEngineState();
     Polyhedron* ops[2] = {a, b};
@@ -456,5 +579,7 @@ int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b) {
         }
         memFree(taken);
     }
+    takeFeet(a, b, 0);
+    takeFeet(b, a, 1);
     return rc;
 }

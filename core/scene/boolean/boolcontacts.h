@@ -21,6 +21,15 @@ struct Polyhedron;
 // 0, or -2 without memory.
 [[nodiscard]] int32_t boolSplitEdges(Polyhedron* a, Polyhedron* b);
 
+// After the tracing of a union or a subtraction: a first-run vertex found
+// within the tolerance of a face of the other operand, and lying on the
+// side of that face's plane where its own operand's surface is dropped,
+// moves onto the plane along its own surface, with the copies its slits
+// made in both operands (op as for the engine). Left where it was, it
+// keeps a sliver of the kept surface across the other operand's face
+// beside the section. 0, or -2 without memory.
+[[nodiscard]] int32_t boolSettleInFaceVertices(Polyhedron* a, Polyhedron* b, int32_t op);
+
 // Hit list insertion into the lists of operand `side`; 0, or -1 without memory.
 [[nodiscard]] int32_t boolAddEdgeHitUnique(uint32_t edge, float t, const float* point,
                                            int32_t vertex, int32_t crossedEdge, int32_t face,

@@ -258,6 +258,7 @@ int32_t runStages(Polyhedron* a, Polyhedron** pb, int32_t op, bool* bDeleted, Sn
             s.progressBase += 25;
             if (rc < 0) return rc;
         }
+        if (boolSettleInFaceVertices(a, b, op) < 0) return -2;
     }
     if (!sa->taken && (take(sa, a, nullptr) < 0 || take(sb, b, nullptr) < 0)) return -2;
     s.progressScale = 3.3f;

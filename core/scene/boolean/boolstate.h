@@ -27,10 +27,15 @@ struct BoolVertexPair {
     uint32_t a, b;
 };
 
-// A vertex of one operand inside a face of the other.
+// A vertex of one operand inside a face of the other. For a first-run
+// vertex, the point where a way along its own surface meets the face's
+// plane (the face as it was before any slit), and its side of that plane
+// (+1 outside, -1 inside, 0 none to settle).
 struct BoolVertexInFace {
     BoolVertexInFace* next;
     uint32_t vertex, face;
+    float foot[3];
+    int32_t planeSide;
 };
 
 // A label recorded at a contact: for a corner (its half-edge against a face

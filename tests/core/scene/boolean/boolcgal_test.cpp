@@ -442,6 +442,12 @@ TEST(BoolEngineAgainstCgal, NoFoldsBesideTheSectionCurve) {
         // corner a nearly straight reflex one: its normal corners turned
         // the wrong way and it triangulated inside out.
         {144, {0.169671297f, -0.937620997f, -0.525774896f}, 0.0001f, 0},
+        // A vertex within the tolerance of the other operand's face, on
+        // the side where its own surface is dropped: its kept faces ran
+        // across that face beside the section until it moved onto the
+        // face's plane (an A vertex, then a B vertex).
+        {111, {-1.23589492f, 0.779230356f, 0.894728184f}, 0.0005f, 0},
+        {160, {-0.658970773f, 0.829213619f, -0.560233712f}, 0.0005f, 2},
     };
     for (const SpherePair& c : pairs) {
         SCOPED_TRACE(c.n);
