@@ -67,10 +67,18 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
             // own; a far end that is a contact itself lies in the face when
             // it is within ε of that, so within 2ε here (a vertex made after
             // the marks is a slit's, at a contact too). Its edge is then
-            // undecided at both ends and takes one label at both.
+            // undecided at both ends and takes one label at both. A far end
+            // inside a face of the other operand lies off this face where
+            // the face's own plane says so: its edge leaves the face there.
             float d = boolPlaneDistance(pos(m, w), n, c);
             bool contact = w >= s.contactMarkCount[side] || s.contactMarks[side][w];
-            if (contact && std::fabs(d) < 2 * BoolPrecision) return 0;
+            if (contact && std::fabs(d) < 2 * BoolPrecision) {
+                for (const BoolVertexInFace* q = s.inFace[side]; q; q = q->next)
+                    if (q->vertex == w)
+                        return boolCompareEps(boolPlaneDistance(pos(m, w), n, ownC), 0,
+                                              BoolPrecision);
+                return 0;
+            }
             int32_t r = boolCompareEps(d, 0, BoolPrecision);
             // A far end that is no contact lies where the edge pass saw it,
             // against the face's own plane (ownC): its edge met nothing there.

@@ -240,6 +240,9 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // split: the edge takes the side the split's contact gives it.
         {94, {-1.10970497f, -0.791397989f, 0.524109602f}, 0.0005f, 0},
         {184, {0.796898365f, -1.06272984f, 0.114711404f}, 0.0001f, 1},
+        // The far end lies inside another face of the other operand, off
+        // this face's own plane by more than the tolerance.
+        {192, {0.00478744507f, 0.833610535f, 0.00183033943f}, 0.0005f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
