@@ -121,6 +121,24 @@ int32_t splitEndLabel(const Polyhedron* m, uint32_t ownHalf, const Polyhedron* n
     return -r;
 }
 
+// Corner labels handed from one vertex-in-face contact to the one at the
+// far end of an edge are keyed by that end's face with this bit set.
+constexpr uint32_t kFarEndLabel = 0x80000000u;
+
+// Hands the label this contact read for ownHalf's edge to the contact at
+// its far end when that lies inside a face of the other operand: an end
+// that cannot tell the edge's side takes this one's.
+int32_t handFarEndLabel(const Polyhedron* m, uint32_t ownHalf, int32_t side, int32_t label) {
+    const HalfEdge* he = meshHalfEdges(m);
+    uint32_t w = he[he[ownHalf].next].origin, back = twin(m, ownHalf);
+    for (const BoolVertexInFace* q = boolEngineState().inFace[side]; q; q = q->next) {
+        if (q->vertex != w || boolFindCornerLabel(side, back, q->face | kFarEndLabel) != 0)
+            continue;
+        if (boolSetCornerLabel(side, back, q->face | kFarEndLabel, label) < 0) return -2;
+    }
+    return 0;
+}
+
 struct Entry {
     uint32_t half;
     int32_t label;
@@ -355,6 +373,13 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
         h = twin(m, he[h].prev);
     }
     if (lastCoplanar) entries[0].label = lastLabel;
+    // Each edge's entry comes first (a corner's own follows it).
+    for (uint32_t i = 0; i < count; ++i)
+        if (entries[i].label != 0 && (i == 0 || entries[i - 1].half != entries[i].half) &&
+            handFarEndLabel(m, entries[i].half, side, entries[i].label) < 0) {
+            memFree(entries);
+            return -2;
+        }
     // A vertex an edge split made where the edge crossed the face: its two
     // parts run to opposite sides, so a part whose far end is a contact in
     // the plane takes the side the other part does not.
@@ -369,6 +394,7 @@ int32_t boolVertexFaceSection(Polyhedron* m, uint32_t v, Polyhedron* n, uint32_t
             // gave it, or the one it will give it as a split's part.
             int32_t l = boolFindCornerLabel(side, entries[i].half, face);
             if (l == 0) l = splitEndLabel(m, entries[i].half, n, side);
+            if (l == 0) l = boolFindCornerLabel(side, entries[i].half, face | kFarEndLabel);
             entries[i].label = l ? l : boolCoplanarLabel(side, op, true);
         }
     int32_t first = -1;

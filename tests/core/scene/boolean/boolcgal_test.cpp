@@ -243,6 +243,10 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // The far end lies inside another face of the other operand, off
         // this face's own plane by more than the tolerance.
         {192, {0.00478744507f, 0.833610535f, 0.00183033943f}, 0.0005f, 1},
+        // An edge between two vertices inside neighbouring faces of the
+        // other operand, which only one end can place: the other end
+        // follows it.
+        {154, {0.877984524f, -0.81264925f, 0.0694202185f}, 0.0005f, 1},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
