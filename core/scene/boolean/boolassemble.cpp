@@ -36,6 +36,52 @@ bool halfLive(const Polyhedron* p, uint32_t h) {
     return e.half[0] == h || e.half[1] == h;
 }
 
+// The normals of the faces of the loops of h's and g's twins; the count
+// found.
+uint32_t twinNormals(const Polyhedron* p, uint32_t h, uint32_t g, float (*out)[3]) {
+    uint32_t n = 0;
+    for (uint32_t k : {h, g}) {
+        uint32_t t = twin(p, k);
+        if (t == kMeshNone) continue;
+        if (meshFaceNormalOfLoop(p, meshHalfEdges(p)[t].loop, out[n], nullptr) > 0) ++n;
+    }
+    return n;
+}
+
+// Where the two copies of a seam point meet: the point nearest, in the
+// sum of squares, to the planes of A's faces through A's copy and of B's
+// faces through B's copy, drawn a little towards the midpoint (faces of one
+// plane leave a line free). False: A's copy stays.
+bool seamPoint(const float* pa, const float* pb, const float (*na)[3], uint32_t ca, const float (*nb)[3],
+               uint32_t cb, float* out) {
+    constexpr double kPull = 0.01;
+    double m[3][3] = {{kPull, 0, 0}, {0, kPull, 0}, {0, 0, kPull}}, r[3];
+    for (int i = 0; i < 3; ++i) r[i] = kPull * 0.5 * (double(pa[i]) + pb[i]);
+    for (int side = 0; side < 2; ++side) {
+        const float(*nrm)[3] = side ? nb : na;
+        const float* at = side ? pb : pa;
+        for (uint32_t k = 0, c = side ? cb : ca; k < c; ++k) {
+            double d = double(nrm[k][0]) * at[0] + double(nrm[k][1]) * at[1] + double(nrm[k][2]) * at[2];
+            for (int i = 0; i < 3; ++i) {
+                r[i] += nrm[k][i] * d;
+                for (int j = 0; j < 3; ++j) m[i][j] += double(nrm[k][i]) * nrm[k][j];
+            }
+        }
+    }
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                 m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 1e-12)) return false;
+    for (int c = 0; c < 3; ++c) {
+        double t[3][3];
+        std::memcpy(t, m, sizeof t);
+        for (int i = 0; i < 3; ++i) t[i][c] = r[i];
+        double dc = t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+                    t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0]);
+        out[c] = static_cast<float>(dc / det);
+    }
+    return true;
+}
+
 uint32_t findRoot(uint32_t v, const int32_t* labels) {
     while (labels[v] >= 0) v = static_cast<uint32_t>(labels[v]);
     return v;
@@ -352,6 +398,17 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
     }
     uint32_t seamCount = 0;
     int32_t tick = 0;
+    struct Move {
+        uint32_t vertex;
+        float to[3];
+    };
+    auto* moves = static_cast<Move*>(memAlloc((static_cast<size_t>(a->mesh.halfEdgeCount) + 1) * sizeof(Move)));
+    if (!moves) {
+        memFree(seam);
+        memFree(melt);
+        return -2;
+    }
+    uint32_t moveCount = 0;
     for (uint32_t i = 0; i < s.recordCount; ++i) {
         const BoolSectionRecord& ra = s.records[0][i];
         const BoolSectionRecord& rb = s.records[1][i];
@@ -384,7 +441,27 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
         }
         if (y0 == kMeshNone) continue;
         uint32_t ringA[2] = {meshLoops(a)[la].first, meshLoops(a)[lb].first};
+        // Where the two copies of a seam point stand apart (an edge crossing
+        // an edge within the tolerance leaves each copy on its own edge),
+        // the melted point goes where it bends A's two faces and B's two
+        // faces there least: at A's copy, B's faces bent across A's. Not
+        // in an intersection: some of its lenses then read a fold or a
+        // volume off by 1e-6.
         uint32_t x = x0;
+        y = y0;
+        for (uint32_t c = 0; c < na && op != 1; ++c, x = he[x].next, y = he[y].prev) {
+            uint32_t u = he[x].origin, bu = he[he[y].next].origin;
+            const float* pa = pos(a, u);
+            const float* pb = pos(a, bu);
+            if (bu == u || (pa[0] == pb[0] && pa[1] == pb[1] && pa[2] == pb[2])) continue;
+            float nrmA[2][3], nrmB[2][3], to[3];
+            uint32_t ca = twinNormals(a, x, he[x].prev, nrmA), cb = twinNormals(a, y, he[y].next, nrmB);
+            if (!seamPoint(pa, pb, nrmA, ca, nrmB, cb, to)) continue;
+            Move& mv = moves[moveCount++];
+            mv.vertex = u;
+            std::memcpy(mv.to, to, sizeof mv.to);
+        }
+        x = x0;
         y = y0;
         for (uint32_t c = 0; c < na; ++c) {
             uint32_t nx = he[x].next, ny = he[y].prev;
@@ -424,6 +501,9 @@ int32_t boolStitchSections(Polyhedron* a, int32_t op) {
             lp = meshLoops(a);
         }
     }
+    for (uint32_t i = 0; i < moveCount; ++i)
+        std::memcpy(&a->vertices[3 * static_cast<size_t>(moves[i].vertex)], moves[i].to, sizeof moves[i].to);
+    memFree(moves);
     HalfEdge* he = meshHalfEdges(a);
     for (uint32_t h = 0; h < a->mesh.halfEdgeCount; ++h) {
         uint32_t o = he[h].origin;

@@ -455,6 +455,11 @@ TEST(BoolEngineAgainstCgal, NoFoldsBesideTheSectionCurve) {
         // face's plane (an A vertex, then a B vertex).
         {111, {-1.23589492f, 0.779230356f, 0.894728184f}, 0.0005f, 0},
         {160, {-0.658970773f, 0.829213619f, -0.560233712f}, 0.0005f, 2},
+        // An edge crossing an edge within the tolerance: each copy of the
+        // crossing point lay on its own edge, and the melted point took
+        // A's, bending B's two faces there across A's.
+        {166, {1.14429188f, -1.1483109f, 0.285683632f}, 0.0005f, 0},
+        {194, {-0.959815919f, -0.0840954781f, -1.07883358f}, 0.0005f, 0},
     };
     for (const SpherePair& c : pairs) {
         SCOPED_TRACE(c.n);
