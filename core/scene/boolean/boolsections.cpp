@@ -82,7 +82,14 @@ int32_t farClass(const Polyhedron* m, uint32_t h, bool forward, const float* p, 
             int32_t r = boolCompareEps(d, 0, BoolPrecision);
             // A far end that is no contact lies where the edge pass saw it,
             // against the face's own plane (ownC): its edge met nothing there.
-            if (r == 0 && !contact) r = boolCompareEps(boolPlaneDistance(pos(m, w), n, ownC), 0, BoolPrecision);
+            // Within the tolerance of that plane too it lies beyond the face
+            // and off every face of the other operand, on the side the sign
+            // gives: the edge runs along the face and leaves it unmet.
+            if (r == 0 && !contact) {
+                float o = boolPlaneDistance(pos(m, w), n, ownC);
+                r = boolCompareEps(o, 0, BoolPrecision);
+                if (r == 0 && o != 0) r = o > 0 ? 1 : -1;
+            }
             return r;
         }
         if (w >= s.firstRunVertices[side]) {

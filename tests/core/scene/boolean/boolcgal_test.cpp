@@ -247,6 +247,9 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // other operand, which only one end can place: the other end
         // follows it.
         {154, {0.877984524f, -0.81264925f, 0.0694202185f}, 0.0005f, 1},
+        // An edge running along the face to a far end that is no contact,
+        // within the tolerance of the face's plane but beyond the face.
+        {173, {0.756202459f, 0.655150175f, -0.0303471088f}, 0.0005f, 0},
     };
     for (const Pair& c : pairs) {
         SCOPED_TRACE(c.n);
