@@ -288,12 +288,12 @@ void gridMark(BoolBoxIndex* x, const float* mn, const float* mx) {
     alignas(16) int32_t lo[4], hi[4];
     cellRange(*x, mn, mx, lo, hi);
     int32_t nx = hi[0] - lo[0];
-    uint64_t run = (uint64_t{2} << nx) - 1;  // a row's cells, as in gridMisses
     for (int32_t z = lo[2]; z <= hi[2]; ++z)
         for (int32_t y = lo[1]; y <= hi[1]; ++y) {
             uint32_t row = z * x->gridLayer + y * x->gridRow + lo[0];
             uint32_t bit = row & 63;
             if (nx < 63 && bit + nx < 64) {
+                uint64_t run = (uint64_t{2} << nx) - 1;  // a row's cells, as in gridMisses
                 x->gridBits[row >> 6] |= run << bit;
                 continue;
             }

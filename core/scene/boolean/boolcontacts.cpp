@@ -428,7 +428,7 @@ void takeFeet(const Polyhedron* m, const Polyhedron* n, int32_t side) {
         const HalfEdge* he = meshHalfEdges(m);
         uint32_t first = meshVertexLinks(m)[q->vertex], h = first;
         float own[3] = {0, 0, 0};
-        for (uint32_t guard = 0; h != kMeshNone && guard < 64; ++guard) {
+        for (uint32_t guard = 0; h != kMeshNone && guard <= m->mesh.halfEdgeCount; ++guard) {
             float f[3];
             meshFaceNormalOfLoop(m, he[h].loop, f, nullptr);
             for (int k = 0; k < 3; ++k) own[k] += f[k];

@@ -53,6 +53,43 @@ double areaOf(const Mesh& m) {
     return m.number_of_faces() ? CGAL::to_double(PMP::area(m)) : 0.0;
 }
 
+struct SpherePair {
+    int n;
+    float d[3];
+    float eps;
+    int op;
+};
+
+// The pair's result against CGAL's: no message, sound tables, closed for
+// CGAL with no face crossing another, the volume within 1e-6 and the area
+// within 1e-5.
+void expectCgalsResult(const SpherePair& c) {
+    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
+    BoolPrecision = c.eps;
+    Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
+    Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
+    ASSERT_TRUE(a && b);
+    MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
+    bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
+              : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
+                          : PMP::corefine_and_compute_difference(ma, mb, out);
+    ASSERT_TRUE(ok);
+    double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
+    headlessClearMessageBoxes();
+    ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
+    EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
+    EXPECT_EQ(boolResultFault(a, 1e-7f), "");
+    EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
+    MeshI got = toCgal<MeshI>(a);
+    EXPECT_TRUE(CGAL::is_closed(got));
+    (void)PMP::remove_isolated_vertices(got);
+    EXPECT_FALSE(PMP::does_self_intersect(got));
+    EXPECT_NEAR(CGAL::to_double(PMP::area(got)), wantA, 1e-5 * wantA);
+    if (b) (void)nodeDeleteTree(b);
+    (void)nodeDeleteTree(a);
+}
+
 const Case kCases[] = {
     {"offset cubes", [] { return boolBox(0, 0, 0, 2, 2, 2); },
      [] { return boolBox(0.7f, 0.45f, 0.3f, 2.7f, 2.45f, 2.3f); }},
@@ -191,15 +228,7 @@ namespace {
 // decides on its own which face beside that edge the section curve runs
 // through, and the curve closes only when both ends choose alike.
 TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
-    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
-    struct Pair {
-        int n;
-        float d[3];
-        float eps;
-        int op;
-    };
-    const Pair pairs[] = {
+    const SpherePair pairs[] = {
         {54, {-0.0504075587f, 0.335649759f, -0.284999222f}, 0.0005f, 1},
         {60, {0.197923094f, 0.112548158f, 0.210968092f}, 0.0005f, 2},
         {60, {-0.36212638f, -0.365932643f, 0.0451675728f}, 0.0001f, 1},
@@ -251,25 +280,9 @@ TEST(BoolEngineAgainstCgal, EdgesLyingInTheOtherSurfaceBetweenContacts) {
         // within the tolerance of the face's plane but beyond the face.
         {173, {0.756202459f, 0.655150175f, -0.0303471088f}, 0.0005f, 0},
     };
-    for (const Pair& c : pairs) {
+    for (const SpherePair& c : pairs) {
         SCOPED_TRACE(c.n);
-        BoolPrecision = c.eps;
-        Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
-        Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
-        ASSERT_TRUE(a && b);
-        MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
-        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                              : PMP::corefine_and_compute_difference(ma, mb, out);
-        ASSERT_TRUE(ok);
-        double want = CGAL::to_double(PMP::volume(out));
-        headlessClearMessageBoxes();
-        ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
-        EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
-        EXPECT_EQ(boolResultFault(a, 1e-7f), "");
-        EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
-        if (b) (void)nodeDeleteTree(b);
-        (void)nodeDeleteTree(a);
+        expectCgalsResult(c);
     }
 }
 }  // namespace
@@ -282,15 +295,7 @@ namespace {
 // Next to a vertex with another contact close by the edge is split as
 // before. The results are closed for CGAL too, and their rings stitched.
 TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
-    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
-    struct Pair {
-        int n;
-        float d[3];
-        float eps;
-        int op;
-    };
-    const Pair pairs[] = {
+    const SpherePair pairs[] = {
         {133, {-0.832756281f, 0.50384748f, 0.554146528f}, 0.0005f, 0},
         {133, {-0.27218473f, -0.199400663f, 1.10032415f}, 0.0005f, 0},
         {179, {1.04427505f, -0.204134226f, 0.344917178f}, 0.0005f, 2},
@@ -318,30 +323,9 @@ TEST(BoolEngineAgainstCgal, CrossingsWithinTheToleranceOfAnEdgeEnd) {
         {199, {0.573398948f, -0.220169425f, 0.914402246f}, 0.0005f, 1},
         {154, {0.421308517f, -1.1159668f, 1.28868294f}, 0.0005f, 1},
     };
-    for (const Pair& c : pairs) {
+    for (const SpherePair& c : pairs) {
         SCOPED_TRACE(c.n);
-        BoolPrecision = c.eps;
-        Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
-        Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
-        ASSERT_TRUE(a && b);
-        MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
-        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                              : PMP::corefine_and_compute_difference(ma, mb, out);
-        ASSERT_TRUE(ok);
-        double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
-        headlessClearMessageBoxes();
-        ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
-        EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
-        EXPECT_EQ(boolResultFault(a, 1e-7f), "");
-        EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
-        MeshI got = toCgal<MeshI>(a);
-        EXPECT_TRUE(CGAL::is_closed(got));
-        (void)PMP::remove_isolated_vertices(got);
-        EXPECT_FALSE(PMP::does_self_intersect(got));
-        EXPECT_NEAR(CGAL::to_double(PMP::area(got)), wantA, 1e-5 * wantA);
-        if (b) (void)nodeDeleteTree(b);
-        (void)nodeDeleteTree(a);
+        expectCgalsResult(c);
     }
 }
 }  // namespace
@@ -407,43 +391,6 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
 }  // namespace
 
 namespace {
-struct SpherePair {
-    int n;
-    float d[3];
-    float eps;
-    int op;
-};
-
-// The pair's result against CGAL's: no message, sound tables, closed for
-// CGAL with no face crossing another, the volume within 1e-6 and the area
-// within 1e-5.
-void expectCgalsResult(const SpherePair& c) {
-    using KI = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using MeshI = CGAL::Surface_mesh<KI::Point_3>;
-    BoolPrecision = c.eps;
-    Polyhedron* a = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), 0, 0, 0);
-    Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
-    ASSERT_TRUE(a && b);
-    MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
-    bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-              : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                          : PMP::corefine_and_compute_difference(ma, mb, out);
-    ASSERT_TRUE(ok);
-    double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
-    headlessClearMessageBoxes();
-    ASSERT_EQ(boolEngineRun(a, &b, c.op), 0);
-    EXPECT_EQ(headlessMessageBoxAt(0), nullptr);
-    EXPECT_EQ(boolResultFault(a, 1e-7f), "");
-    EXPECT_NEAR(boolMeshVolume(a), want, 1e-6 * want);
-    MeshI got = toCgal<MeshI>(a);
-    EXPECT_TRUE(CGAL::is_closed(got));
-    (void)PMP::remove_isolated_vertices(got);
-    EXPECT_FALSE(PMP::does_self_intersect(got));
-    EXPECT_NEAR(CGAL::to_double(PMP::area(got)), wantA, 1e-5 * wantA);
-    if (b) (void)nodeDeleteTree(b);
-    (void)nodeDeleteTree(a);
-}
-
 // Pairs whose results had faces crossing each other beside the section
 // curve, each for a cause of its own.
 TEST(BoolEngineAgainstCgal, NoFoldsBesideTheSectionCurve) {

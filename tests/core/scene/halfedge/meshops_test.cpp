@@ -154,14 +154,14 @@ Polyhedron* wallsFirstFrame() {
     std::vector<LoopSpec> faces;
     for (int32_t i = f->faceCount; i-- > 0;) {
         const PolyFace* face = f->faces[i];
-        LoopSpec spec;
-        for (int16_t c = 0; c < face->count; ++c) spec.outline.push_back(face->corners[c].vertex);
+        LoopSpec loop;
+        for (int16_t c = 0; c < face->count; ++c) loop.outline.push_back(face->corners[c].vertex);
         for (uint8_t h = 0; h < face->holeCount; ++h) {
-            spec.holes.emplace_back();
+            loop.holes.emplace_back();
             for (int16_t c = 0; c < face->holes[h]->count; ++c)
-                spec.holes.back().push_back(face->holes[h]->corners[c].vertex);
+                loop.holes.back().push_back(face->holes[h]->corners[c].vertex);
         }
-        faces.push_back(spec);
+        faces.push_back(loop);
     }
     (void)nodeDeleteTree(f);
     return meshFromLoops(pos, faces);
