@@ -98,9 +98,7 @@ Outcome runPair(const Pair& c) {
     MeshE ma, mb, out;
     (void)boolToCgal(a, &ma);
     (void)boolToCgal(b, &mb);
-    bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-              : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                          : PMP::corefine_and_compute_difference(ma, mb, out);
+    bool ok = boolCgalBoolean(ma, mb, c.op, out);
     double wantV = 0, wantA = 0;
     if (ok && out.number_of_faces()) {
         wantV = CGAL::to_double(PMP::volume(out));
@@ -183,7 +181,6 @@ int main(int argc, char** argv) {
             last = std::atoi(argv[i]);
         }
     }
-    if (k == 0) last = 99;
     Counts counts[3];
     for (int i = first; i <= last; ++i) {
         Pair c = pairAt(i);

@@ -215,11 +215,6 @@ int32_t boolAddSectionPair(const Polyhedron* m, uint32_t em, const Polyhedron* n
     uint32_t ea = side ? en : em, eb = side ? em : en;
     const Polyhedron* pa = side ? n : m;
     const Polyhedron* pb = side ? m : n;
-    auto live = [](const Polyhedron* q, uint32_t e) {
-        if (e >= q->mesh.edgeCount) return false;
-        const MeshEdge& x = meshEdges(q)[e];
-        return x.half[0] != kMeshNone && x.half[1] != kMeshNone;
-    };
     auto key = [&](uint32_t e) {
         const HalfEdge* he = meshHalfEdges(pa);
         return pos(pa, he[meshEdges(pa)[e].half[1]].origin);
@@ -237,10 +232,10 @@ int32_t boolAddSectionPair(const Polyhedron* m, uint32_t em, const Polyhedron* n
     uint32_t lo = 0, hi = s.sectionCount;
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
-        if (!live(pa, s.sectionEdges[0][mid])) {
+        if (!boolEdgeLive(pa, s.sectionEdges[0][mid])) {
             uint32_t kept = 0;
             for (uint32_t i = 0; i < s.sectionCount; ++i)
-                if (live(pa, s.sectionEdges[0][i]) && live(pb, s.sectionEdges[1][i])) {
+                if (boolEdgeLive(pa, s.sectionEdges[0][i]) && boolEdgeLive(pb, s.sectionEdges[1][i])) {
                     s.sectionEdges[0][kept] = s.sectionEdges[0][i];
                     s.sectionEdges[1][kept++] = s.sectionEdges[1][i];
                 }

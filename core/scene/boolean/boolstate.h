@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/scene/boolean/boolbox.h"
+#include "core/scene/halfedge/halfedge.h"
 
 struct BoolBoxIndex;
 
@@ -129,6 +130,14 @@ extern BoolEngineState gBoolEngineState;
 }
 
 // The tolerance, set by the Boolean tool before each run (initially 0.0005).
+// Whether edge e still joins two faces (false past the table's end and
+// for an edge a kill left without its half-edges).
+inline bool boolEdgeLive(const Polyhedron* p, uint32_t e) {
+    if (e >= p->mesh.edgeCount) return false;
+    const MeshEdge& x = meshEdges(p)[e];
+    return x.half[0] != kMeshNone && x.half[1] != kMeshNone;
+}
+
 inline float& BoolPrecision = boolEngineState().precision;
 
 // The showing half of a tick, once 101 ticks have passed since the last

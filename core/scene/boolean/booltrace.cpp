@@ -66,18 +66,12 @@ void failEdgeEnds(const Polyhedron* p, uint32_t e) {
         (void)addFailedPoint(&p->vertices[3 * static_cast<size_t>(meshHalfEdges(p)[x.half[k]].origin)]);
 }
 
-bool edgeLive(const Polyhedron* p, uint32_t e) {
-    if (e >= p->mesh.edgeCount) return false;
-    const MeshEdge& x = meshEdges(p)[e];
-    return x.half[0] != kMeshNone && x.half[1] != kMeshNone;
-}
-
 // Undoes one logged step; kinds 1 and 2 on A add their end points to the
 // failed points.
 void undoStep(Polyhedron* m, const BoolStep& st, bool onA) {
     uint32_t a = 0, b = 0, c = 0, d = 0, f = 0, g = 0;
     if (st.kind == 1 || st.kind == 2) {
-        if (!edgeLive(m, st.edge)) return;
+        if (!boolEdgeLive(m, st.edge)) return;
         if (onA) failEdgeEnds(m, st.edge);
         if (st.kind == 1)
             (void)meshKillEdgeFace(m, st.edge, &a, &b, &c, &d, &f, &g, 0);
@@ -248,7 +242,7 @@ int32_t boolTraceSections(Polyhedron* a, Polyhedron* b, int32_t op) {
     int32_t tick = 0;
     for (uint32_t i = 0; i < n && rc >= 0; ++i) {
         uint32_t ea = s.sectionEdges[0][i], eb = s.sectionEdges[1][i];
-        if (!edgeLive(a, ea) || !edgeLive(b, eb)) continue;
+        if (!boolEdgeLive(a, ea) || !boolEdgeLive(b, eb)) continue;
         int joined = 0;
         for (int end = 0; end < 2 && rc >= 0; ++end) {
             uint32_t ha = meshEdges(a)[ea].half[end == 0 ? 1 : 0];
@@ -329,7 +323,7 @@ void boolRemoveSectionSlits(Polyhedron* a, Polyhedron* b) {
         for (int k = 0; k < 2; ++k) {
             Polyhedron* m = ops[k];
             uint32_t e = s.sectionEdges[k] ? s.sectionEdges[k][i] : kMeshNone;
-            if (!edgeLive(m, e)) continue;
+            if (!boolEdgeLive(m, e)) continue;
             const HalfEdge* he = meshHalfEdges(m);
             uint32_t h0 = meshEdges(m)[e].half[0], h1 = meshEdges(m)[e].half[1];
             uint32_t x = 0, y = 0, z = 0, w = 0;

@@ -25,11 +25,6 @@ uint32_t twin(const Polyhedron* p, uint32_t h) {
     return e.half[0] == h ? e.half[1] : e.half[0];
 }
 
-bool edgeLive(const Polyhedron* p, uint32_t e) {
-    const MeshEdge& x = meshEdges(p)[e];
-    return x.half[0] != kMeshNone && x.half[1] != kMeshNone;
-}
-
 float dist2(const float* a, const float* b) {
     float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -86,7 +81,7 @@ void splitDegenerateFaces(Polyhedron* p) {
 void removeZeroLengthEdges(Polyhedron* p) {
     uint32_t a = 0, b = 0, c = 0, d = 0, f = 0, g = 0;
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
-        if (!edgeLive(p, e)) continue;
+        if (!boolEdgeLive(p, e)) continue;
         const HalfEdge* he = meshHalfEdges(p);
         uint32_t h0 = meshEdges(p)[e].half[0], h1 = meshEdges(p)[e].half[1];
         uint32_t v0 = he[h0].origin, v1 = he[h1].origin;
@@ -128,7 +123,7 @@ bool joinCoplanarNeighbours(Polyhedron* p) {
     bool changed = false;
     uint32_t a = 0, b = 0, c = 0, d = 0, f = 0, g = 0;
     for (uint32_t e = 0; e < p->mesh.edgeCount; ++e) {
-        if (!edgeLive(p, e)) continue;
+        if (!boolEdgeLive(p, e)) continue;
         const HalfEdge* he = meshHalfEdges(p);
         uint32_t h0 = meshEdges(p)[e].half[0], h1 = meshEdges(p)[e].half[1];
         if (he[h0].loop == he[h1].loop) {

@@ -1,6 +1,7 @@
 // A polyhedron's faces as a CGAL surface mesh, for the checks against
 // CGAL's Booleans (the CGAL tests and the sphere pair program).
 #pragma once
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Surface_mesh.h>
 
 #include <cstdint>
@@ -32,4 +33,14 @@ bool boolToCgal(Polyhedron* p, M* m) {
     }
     m->collect_garbage();
     return true;
+}
+
+// CGAL's Boolean of a and b: union (op 0), intersection (1) or difference
+// (2, a minus b), as the engine's operation numbers them.
+template <class M>
+bool boolCgalBoolean(M& a, M& b, int op, M& out) {
+    namespace PMP = CGAL::Polygon_mesh_processing;
+    return op == 0   ? PMP::corefine_and_compute_union(a, b, out)
+           : op == 1 ? PMP::corefine_and_compute_intersection(a, b, out)
+                     : PMP::corefine_and_compute_difference(a, b, out);
 }

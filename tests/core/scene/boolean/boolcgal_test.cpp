@@ -71,9 +71,7 @@ void expectCgalsResult(const SpherePair& c) {
     Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
     ASSERT_TRUE(a && b);
     MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
-    bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-              : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                          : PMP::corefine_and_compute_difference(ma, mb, out);
+    bool ok = boolCgalBoolean(ma, mb, c.op, out);
     ASSERT_TRUE(ok);
     double want = CGAL::to_double(PMP::volume(out)), wantA = CGAL::to_double(PMP::area(out));
     headlessClearMessageBoxes();
@@ -151,9 +149,7 @@ TEST(BoolEngineAgainstCgal, VolumesAreasAndClosedResults) {
             Polyhedron* b = c.b();
             ASSERT_TRUE(a && b);
             Mesh ma = toCgal(a), mb = toCgal(b), out;
-            bool ok = op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-                      : op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                                : PMP::corefine_and_compute_difference(ma, mb, out);
+            bool ok = boolCgalBoolean(ma, mb, op, out);
             if (!ok) {
                 // No manifold result to compare with: our own checks only.
                 int32_t rc = boolEngineRun(a, &b, op);
@@ -361,9 +357,7 @@ TEST(BoolEngineAgainstCgal, HardSpherePairsGiveCgalsResultOrLeaveBothOperands) {
         Polyhedron* b = boolOperand(primCreateSphere(c.n, c.n * 2 / 3, 1.0f), c.d[0], c.d[1], c.d[2]);
         ASSERT_TRUE(a && b);
         MeshI ma = toCgal<MeshI>(a), mb = toCgal<MeshI>(b), out;
-        bool ok = c.op == 0   ? PMP::corefine_and_compute_union(ma, mb, out)
-                  : c.op == 1 ? PMP::corefine_and_compute_intersection(ma, mb, out)
-                              : PMP::corefine_and_compute_difference(ma, mb, out);
+        bool ok = boolCgalBoolean(ma, mb, c.op, out);
         ASSERT_TRUE(ok);
         double want = CGAL::to_double(PMP::volume(out));
         std::string ta = boolTablesOf(a), tb = boolTablesOf(b);
